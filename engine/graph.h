@@ -1,0 +1,13 @@
+#pragma once
+#include "engine/player_state.h"
+
+namespace kel {
+
+// Renders module k (0-based) once per chunk, pulling its inputs first.
+void pullModule(PlayerState& player, int k, int32_t frames);
+
+// Renders the graph for one chunk and mixes the master routes into `out`
+// (2 * frames interleaved floats: channel 0 right, channel 1 left).
+void mixMaster(PlayerState& player, float* out, int32_t frames);
+
+}  // namespace kel

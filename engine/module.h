@@ -1,0 +1,78 @@
+// The contract between the engine and every module type: the common object
+// head, the flag bits the engine keeps beside each object, and the four
+// operations reached through per-type tables indexed by the type byte.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+namespace kel {
+
+struct PlayerState;
+
+enum class ModuleType : uint8_t {
+    Generator = 0,
+    Shaper = 1,
+    Filter = 2,
+    Delay = 3,
+    Sampler = 4,
+    Reverb = 5,
+    Chorus = 6,
+    Gate = 7,
+};
+constexpr int kModuleTypeCount = 8;
+
+namespace ModuleFlags {
+constexpr uint8_t Source = 0x01;
+constexpr uint8_t Stereo = 0x02;
+constexpr uint8_t Muted = 0x10;
+constexpr uint8_t Silent = 0x20;
+}  // namespace ModuleFlags
+
+// Common beginning of every module object. Each type derives from it and adds
+// its own state. `player` gives a module the song's timing (RowFrames,
+// inverseSampleRate) without a process-wide engine record.
+struct Module {
+    uint8_t type = 0;
+    const uint8_t* data = nullptr;  // the module's ModuleData block inside the image
+    const PlayerState* player = nullptr;
+};
+
+using ModuleInitFn = uint8_t (*)(Module* module);
+using ModuleSetFn = void (*)(Module* module, const uint8_t* row, uint8_t voiceCount);
+using ModuleRenderFn = void (*)(Module* module, float* mono, int32_t frames, float* stereoOut);
+using ModuleResetFn = void (*)(Module* module);
+
+struct ModuleOps {
+    ModuleInitFn init;
+    ModuleSetFn set;
+    ModuleRenderFn render;
+    ModuleResetFn reset;
+};
+
+// Everything the engine needs to know about one module type.
+struct ModuleKind {
+    const char* name;
+    Module* (*create)();            // a fresh object of the type (type byte set by the factory)
+    void (*destroy)(Module* module);
+    ModuleOps ops;
+    // Bytes of a ParameterRow that `set` reads, for the given voiceCount; a
+    // song must give the module at least this many.
+    uint32_t (*rowBytesRead)(uint8_t voiceCount);
+    // Bytes the module allocates at init, for a data block already checked
+    // by the kind's own check (see song_check.h).
+    uint64_t (*memoryBytes)(const uint8_t* data, int32_t rowFrames);
+};
+
+// The eight kinds indexed by type code. Tests may build catalogues of their own.
+struct ModuleCatalog {
+    const ModuleKind* kinds[kModuleTypeCount];
+};
+
+// The catalogue of the real module types.
+const ModuleCatalog& standardCatalog();
+
+// Factory: a new object for the type code, or null for codes 8 to 255.
+Module* createModule(const ModuleCatalog& catalog, uint8_t type);
+void destroyModule(const ModuleCatalog& catalog, Module* module);
+
+}  // namespace kel

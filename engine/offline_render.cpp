@@ -1,0 +1,44 @@
+#include "engine/offline_render.h"
+
+#include <cstring>
+
+#include "engine/block_renderer.h"
+#include "engine/song_loader.h"
+
+namespace kel {
+
+OfflineRender::OfflineRender(const SongImage& image, const ModuleCatalog& catalog)
+    : player_(std::make_unique<PlayerState>()) {
+    player_->catalog = &catalog;
+    deriveFrameCounts(*player_);
+    ring_ = std::make_unique<MemoryRing>(static_cast<uint32_t>(player_->ringFrames) * 4);
+    player_->ring = ring_->access();
+    loadSong(*player_, image);
+    rewindSong(*player_);
+}
+
+OfflineRender::~OfflineRender() { unloadSong(*player_); }
+
+uint64_t OfflineRender::loopFrames() const {
+    return static_cast<uint64_t>(player_->header.orderLength) * kPatternRows * static_cast<uint64_t>(player_->RowFrames);
+}
+
+void OfflineRender::render(int16_t* out, uint64_t frames) {
+    const int32_t blockFrames = player_->BlockFrames;
+    while (frames > 0) {
+        if (pendingBlock_ < 0 || pendingFrame_ == blockFrames) {
+            pendingBlock_ = player_->nextBlock;
+            pendingFrame_ = 0;
+            renderBlock(*player_);
+        }
+        uint64_t take = static_cast<uint64_t>(blockFrames - pendingFrame_);
+        if (take > frames) take = frames;
+        const uint8_t* from = ring_->data() + (static_cast<size_t>(pendingBlock_) * blockFrames + pendingFrame_) * 4;
+        std::memcpy(out, from, take * 4);
+        out += take * 2;
+        frames -= take;
+        pendingFrame_ += static_cast<int32_t>(take);
+    }
+}
+
+}  // namespace kel

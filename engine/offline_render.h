@@ -1,0 +1,34 @@
+// Renders a song to PCM without a sound device: the same start state and the
+// same renderBlock calls as the player, read back block by block from an
+// in-memory ring.
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include "engine/memory_ring.h"
+#include "engine/player_state.h"
+
+namespace kel {
+
+class OfflineRender {
+public:
+    // The image must stay valid for the renderer's lifetime.
+    explicit OfflineRender(const SongImage& image, const ModuleCatalog& catalog = standardCatalog());
+    ~OfflineRender();
+
+    PlayerState& player() { return *player_; }
+
+    // Writes the next `frames` stereo frames (left, right int16 pairs).
+    void render(int16_t* out, uint64_t frames);
+
+    // Frames in one loop of the song.
+    uint64_t loopFrames() const;
+
+private:
+    std::unique_ptr<PlayerState> player_;
+    std::unique_ptr<MemoryRing> ring_;
+    int32_t pendingBlock_ = -1;   // block whose frames are being handed out
+    int32_t pendingFrame_ = 0;    // next frame of that block
+};
+
+}  // namespace kel

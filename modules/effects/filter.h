@@ -1,0 +1,8 @@
+#pragma once
+#include "engine/module.h"
+
+namespace kel {
+
+extern const ModuleKind kFilterKind;
+
+}  // namespace kel

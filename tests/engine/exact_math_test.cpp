@@ -1,0 +1,39 @@
+#include "engine/exact_math.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace kel {
+namespace {
+
+TEST(ExactMath, RoundsHalfToEvenForEveryMagnitude) {
+    struct Case {
+        double in;
+        int32_t out;
+    } cases[] = {{0.5, 0}, {1.5, 2}, {2.5, 2}, {3.5, 4}, {-1.5, -2}, {-2.5, -2}, {-0.4, 0},
+                 {2147483647.0, 2147483647}, {4294967296.0 + 5, 5}, {-1.0, -1},
+                 {1e300, 0}, {std::numeric_limits<double>::infinity(), 0},
+                 {std::numeric_limits<double>::quiet_NaN(), 0}};
+    for (const Case& c : cases) EXPECT_EQ(roundHalfEvenLow32(c.in), c.out) << c.in;
+}
+
+TEST(ExactMath, WrappedIndexKeepsLowBitsOfHugeAndNegativePhases) {
+    EXPECT_EQ(wrappedIndex(2048.0, 2047), 0u);
+    EXPECT_EQ(wrappedIndex(-1.0, 2047), 2047u);
+    EXPECT_EQ(wrappedIndex(1023.5, 2047), 1024u);
+    EXPECT_EQ(wrappedIndex(3.0e38 * 2048.0, 2047), 0u);  // far beyond 2^63: a multiple of 2048
+    EXPECT_EQ(wrappedIndex(18014398509481988.0, 2047), 4u);  // 2^54 + 4
+    EXPECT_EQ(wrappedIndex(2251799813685248.0 + 2.5, 2047), 2u);  // 2^51 + 2.5, a tie
+    EXPECT_EQ(wrappedIndex(-9007199254740992.0 - 2048.0 - 6.0, 2047), 2042u);
+}
+
+TEST(ExactMath, TruncationSaturates) {
+    EXPECT_EQ(truncToInt32(-2.9), -2);
+    EXPECT_EQ(truncToInt32(1e20), INT32_MAX);
+    EXPECT_EQ(truncToInt32(-1e20), INT32_MIN);
+    EXPECT_EQ(truncToInt32(std::numeric_limits<double>::quiet_NaN()), 0);
+}
+
+}  // namespace
+}  // namespace kel

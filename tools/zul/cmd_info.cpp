@@ -1,0 +1,85 @@
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "engine/module.h"
+#include "tools/zul/commands.h"
+#include "tools/zul/song_input.h"
+
+namespace zul {
+
+namespace {
+
+const char* typeName(uint8_t type) {
+    static const char* const names[] = {"Generator", "Shaper", "Filter", "Delay", "Sampler", "Reverb", "Chorus", "Gate"};
+    return type < 8 ? names[type] : "?";
+}
+
+void printInfo(const SongInput& song) {
+    const kel::SongImage image = song.image();
+    const kel::SongHeader h = image.header();
+    const int rowFrames = 44100 * 60 / h.tempo;
+    const unsigned long rows = static_cast<unsigned long>(h.orderLength) * 16;
+    const double loopSeconds = static_cast<double>(rows) * rowFrames / 44100.0;
+    std::printf("%s: %zu bytes\n", song.name.c_str(), image.size);
+    std::printf("  %u modules, %u routes, %u tracks\n", h.moduleCount, h.routeCount, h.trackCount);
+    std::printf("  tempo %u rows a minute: %d frames a row (%.1f ms)\n", h.tempo, rowFrames, rowFrames / 44.1);
+    std::printf("  %u positions of 16 rows: %lu rows, %d:%05.2f a loop\n", h.orderLength, rows,
+                static_cast<int>(loopSeconds) / 60, loopSeconds - 60 * (static_cast<int>(loopSeconds) / 60));
+    std::printf("  master volume %u (gain %.4f)\n\n", h.masterVolume, h.masterVolume / 65535.0);
+
+    std::printf("modules\n  %3s  %-9s  %8s  %6s  %9s  %11s  %11s\n", "#", "type", "patterns", "voices", "row bytes",
+                "patterns at", "data at");
+    for (int k = 0; k < h.moduleCount; ++k) {
+        const kel::ModuleRecord m = image.module(k);
+        std::printf("  %3d  %-9s  %8u  %6u  %9u  %11u  %11u\n", k + 1, typeName(m.type), m.patternCount, m.voiceCount,
+                    m.rowLength(), m.patternDataOffset, m.moduleDataOffset);
+    }
+
+    std::printf("\nroutes\n  %3s  %-14s  %14s  %s\n", "#", "from -> to", "gain", "pan");
+    for (int r = 0; r < h.routeCount; ++r) {
+        const kel::RouteRecord route = image.route(r);
+        char path[32];
+        if (route.destination == 0)
+            std::snprintf(path, sizeof path, "%3u -> master", route.source);
+        else
+            std::snprintf(path, sizeof path, "%3u -> %u", route.source, route.destination);
+        char gain[32];
+        std::snprintf(gain, sizeof gain, "%.3f (%u)", route.gain / 16384.0, route.gain);
+        if (route.destination == 0)
+            std::printf("  %3d  %-14s  %14s  %+.3f (%u)\n", r + 1, path, gain, route.pan / 16384.0 - 1.0, route.pan);
+        else
+            std::printf("  %3d  %-14s  %14s\n", r + 1, path, gain);
+    }
+
+    std::printf("\ntracks\n  %3s  %-16s  %8s  %6s  %s\n", "#", "module", "patterns", "muted", "first pattern at");
+    for (int t = 0; t < h.trackCount; ++t) {
+        const int m = image.trackModule(t);
+        int played = 0, muted = 0, first = -1;
+        for (int p = 0; p < h.orderLength; ++p) {
+            const uint8_t e = image.orderEntry(t, p);
+            if (e == 2) ++muted;
+            if (e >= 16) {
+                ++played;
+                if (first < 0) first = p;
+            }
+        }
+        char module[32];
+        std::snprintf(module, sizeof module, "%d %s", m, typeName(image.module(m - 1).type));
+        if (first >= 0)
+            std::printf("  %3d  %-16s  %8d  %6d  position %d\n", t + 1, module, played, muted, first);
+        else
+            std::printf("  %3d  %-16s  %8d  %6d  -\n", t + 1, module, played, muted);
+    }
+}
+
+}  // namespace
+
+void addInfoCommand(CLI::App& zul) {
+    CLI::App* info = zul.add_subcommand("info", "Show a song's header, modules, routes and tracks");
+    auto path = std::make_shared<std::string>();
+    info->add_option("SONG", *path, "Song image file (default: the embedded song)");
+    info->callback([path] { printInfo(readCheckedSong(*path)); });
+}
+
+}  // namespace zul

@@ -1,0 +1,124 @@
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/offline_render.h"
+#include "tools/zul/commands.h"
+#include "tools/zul/pcm_output.h"
+#include "tools/zul/render_stats.h"
+#include "tools/zul/song_input.h"
+#include "tools/zul/zul_error.h"
+
+namespace zul {
+
+namespace {
+
+struct RenderOptions {
+    std::string song;
+    std::string output;
+    uint64_t frames = 0;
+    double seconds = 0;
+    uint64_t loops = 0;
+    std::string format;
+    bool force = false;
+    bool quiet = false;
+};
+
+std::string timeText(double seconds) {
+    const long whole = static_cast<long>(seconds);
+    char text[32];
+    std::snprintf(text, sizeof text, "%ld:%05.2f", whole / 60, seconds - 60.0 * static_cast<double>(whole / 60));
+    return text;
+}
+
+std::string defaultOutputName(const RenderOptions& options) {
+    if (options.song.empty()) return "kelvatry.wav";
+    std::string base = options.song;
+    const size_t slash = base.find_last_of('/');
+    if (slash != std::string::npos) base = base.substr(slash + 1);
+    const size_t dot = base.find_last_of('.');
+    if (dot != std::string::npos && dot > 0) base = base.substr(0, dot);
+    return base + (options.format == "raw" ? ".raw" : ".wav");
+}
+
+PcmFormat chooseFormat(const RenderOptions& options) {
+    if (options.format == "raw") return PcmFormat::Raw;
+    if (options.format == "wav") return PcmFormat::Wav;
+    const std::string& out = options.output;
+    if (out.size() >= 4 && out.compare(out.size() - 4, 4, ".raw") == 0) return PcmFormat::Raw;
+    return PcmFormat::Wav;
+}
+
+void drawProgress(uint64_t done, uint64_t total) {
+    const int width = 40;
+    const int filled = total ? static_cast<int>(width * done / total) : width;
+    std::fprintf(stderr, "\r[%.*s%*s] %3d%%", filled, "########################################", width - filled, "",
+                 total ? static_cast<int>(100 * done / total) : 100);
+    std::fflush(stderr);
+}
+
+void runRender(RenderOptions& options, CLI::App* render) {
+    const SongInput song = readCheckedSong(options.song);
+    kel::OfflineRender renderer(song.image());
+
+    uint64_t frames = renderer.loopFrames();
+    if (render->count("--frames")) frames = options.frames;
+    if (render->count("--seconds")) frames = static_cast<uint64_t>(std::llround(options.seconds * 44100.0));
+    if (render->count("--loops")) frames = options.loops * renderer.loopFrames();
+
+    const PcmFormat format = chooseFormat(options);
+    if (format == PcmFormat::Wav && frames > kMaxWavFrames)
+        throw InputError(std::to_string(frames) + " frames are more than a WAV file can hold (" +
+                         std::to_string(kMaxWavFrames) + "); write --format raw instead");
+    if (options.output.empty()) options.output = defaultOutputName(options);
+    PcmOutput output(options.output, format, frames, options.force);
+
+    const bool progress = !options.quiet && isatty(STDERR_FILENO);
+    const auto started = std::chrono::steady_clock::now();
+    RenderStats stats;
+    std::vector<int16_t> buffer(2 * 16384);
+    for (uint64_t done = 0; done < frames;) {
+        const uint64_t count = std::min<uint64_t>(16384, frames - done);
+        renderer.render(buffer.data(), count);
+        stats.add(buffer.data(), 2 * count);
+        output.write(buffer.data(), count);
+        done += count;
+        if (progress && (done == frames || (done / 16384) % 16 == 0)) drawProgress(done, frames);
+    }
+    output.finish();
+    if (progress) std::fprintf(stderr, "\r%60s\r", "");
+
+    if (options.quiet) return;
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const double duration = static_cast<double>(frames) / 44100.0;
+    std::fprintf(stderr, "%s: %llu frames (%s), peak %.1f dBFS, RMS %.1f dBFS, %llu clipped samples, %.0fx real time\n",
+                 options.output == "-" ? "standard output" : options.output.c_str(),
+                 static_cast<unsigned long long>(frames), timeText(duration).c_str(), stats.peakDbfs(), stats.rmsDbfs(),
+                 static_cast<unsigned long long>(stats.clipped), elapsed > 0 ? duration / elapsed : 0.0);
+}
+
+}  // namespace
+
+void addRenderCommand(CLI::App& zul) {
+    auto options = std::make_shared<RenderOptions>();
+    CLI::App* render = zul.add_subcommand("render", "Render a song to a WAV file or to bare 16-bit stereo frames");
+    render->add_option("SONG", options->song, "Song image file (default: the embedded song)");
+    render->add_option("-o,--output", options->output, "Output file, - for standard output (default: SONG's name with .wav)");
+    auto* frames = render->add_option("--frames", options->frames, "Render exactly N frames");
+    auto* seconds = render->add_option("--seconds", options->seconds, "Render S seconds")->check(CLI::NonNegativeNumber);
+    auto* loops = render->add_option("--loops", options->loops, "Render K loops of the song");
+    frames->excludes(seconds)->excludes(loops);
+    seconds->excludes(loops);
+    render->add_option("--format", options->format, "wav or raw (default: from the output's extension, else wav)")
+        ->check(CLI::IsMember({"wav", "raw"}));
+    render->add_flag("--force", options->force, "Replace an existing output file");
+    render->add_flag("-q,--quiet", options->quiet, "No progress bar and no summary");
+    render->callback([options, render] { runRender(*options, render); });
+}
+
+}  // namespace zul

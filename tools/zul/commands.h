@@ -1,0 +1,12 @@
+// The subcommands of zul. Each adds itself to the root app; its callback
+// throws InputError on bad input.
+#pragma once
+#include <CLI/CLI.hpp>
+
+namespace zul {
+
+void addRenderCommand(CLI::App& zul);
+void addInfoCommand(CLI::App& zul);
+void addCheckCommand(CLI::App& zul);
+
+}  // namespace zul

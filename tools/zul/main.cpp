@@ -1,0 +1,33 @@
+// zul: renders, shows and checks song images.
+// Exit status: 0 success, 1 bad input, 2 wrong usage.
+#include <cstdio>
+#include <exception>
+
+#include "tools/zul/commands.h"
+#include "tools/zul/zul_error.h"
+
+int main(int argc, char** argv) {
+    CLI::App zul{"zul: renders, shows and checks Kelvatry song images", "zul"};
+    zul.require_subcommand(1);
+    zul.set_help_all_flag("--help-all", "Show the help of every command");
+    zul::addRenderCommand(zul);
+    zul::addInfoCommand(zul);
+    zul::addCheckCommand(zul);
+    try {
+        zul.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return zul.exit(e);
+    } catch (const CLI::CallForAllHelp& e) {
+        return zul.exit(e);
+    } catch (const CLI::ParseError& e) {
+        zul.exit(e);
+        return 2;
+    } catch (const zul::InputError& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "zul: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,30 @@
+// Level statistics of a rendered stream.
+#pragma once
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+
+namespace zul {
+
+struct RenderStats {
+    uint64_t samples = 0;
+    uint64_t clipped = 0;  // samples at the +-32760 clamp
+    int peak = 0;
+    double sumSquares = 0;
+
+    void add(const int16_t* interleaved, uint64_t count) {
+        for (uint64_t i = 0; i < count; ++i) {
+            const int v = interleaved[i];
+            const int magnitude = std::abs(v);
+            if (magnitude > peak) peak = magnitude;
+            if (magnitude >= 32760) ++clipped;
+            sumSquares += static_cast<double>(v) * v;
+        }
+        samples += count;
+    }
+    static double dbfs(double level) { return level > 0 ? 20.0 * std::log10(level / 32768.0) : -INFINITY; }
+    double peakDbfs() const { return dbfs(peak); }
+    double rmsDbfs() const { return samples ? dbfs(std::sqrt(sumSquares / static_cast<double>(samples))) : -INFINITY; }
+};
+
+}  // namespace zul

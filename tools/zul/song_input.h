@@ -1,0 +1,29 @@
+// Reading the SONG argument of a command: a song image file, or the embedded
+// song when no path is given. Every image is checked before it is used.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/song_image.h"
+
+namespace zul {
+
+struct SongInput {
+    std::string name;            // how messages name the song: its path or "embedded song"
+    std::vector<uint8_t> bytes;  // the image
+
+    kel::SongImage image() const { return kel::SongImage{bytes.data(), bytes.size()}; }
+};
+
+// Reads the image at `path` (the embedded song if empty), without checking it.
+// Throws InputError when the file cannot be read.
+SongInput readSong(const std::string& path);
+
+// The problem checkSong finds, prefixed with the song's name; empty if valid.
+std::string songProblem(const SongInput& song);
+
+// readSong, then throws InputError if the image is not valid.
+SongInput readCheckedSong(const std::string& path);
+
+}  // namespace zul
