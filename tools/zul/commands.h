@@ -8,5 +8,8 @@ namespace zul {
 void addRenderCommand(CLI::App& zul);
 void addInfoCommand(CLI::App& zul);
 void addCheckCommand(CLI::App& zul);
+void addPlayCommand(CLI::App& zul);
+void addBuildCommand(CLI::App& zul);
+void addDumpCommand(CLI::App& zul);
 
 }  // namespace zul

@@ -13,6 +13,9 @@ int main(int argc, char** argv) {
     zul::addRenderCommand(zul);
     zul::addInfoCommand(zul);
     zul::addCheckCommand(zul);
+    zul::addPlayCommand(zul);
+    zul::addBuildCommand(zul);
+    zul::addDumpCommand(zul);
     try {
         zul.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
