@@ -1,8 +1,32 @@
+// The Sampler (type 4): a source that plays stored 16-bit mono sounds, one
+// sample per frame, started by a key byte in its rows. The song image carries
+// no samples: a table is attached after the song is loaded.
 #pragma once
+#include <cstdint>
+#include <vector>
+
 #include "engine/module.h"
 
 namespace kel {
 
+struct PlayerState;
+
 extern const ModuleKind kSamplerKind;
+
+// One sound of a Sampler's table: a row byte equal to `key` (1 to 254)
+// starts it.
+struct SampleSound {
+    uint8_t key = 0;
+    std::vector<int16_t> samples;
+};
+
+// Gives the Sampler at `moduleIndex` (0-based, as in PlayerState::modules)
+// its sample table, replacing any earlier one and stopping the sound that is
+// playing. The module keeps the sounds for as long as it lives; where two have
+// the same key, the earlier one plays. Refused (false, nothing changed) when
+// the module is not a Sampler, a key is 0 or 255, there are more than 255
+// sounds, or a sound is longer than 2^31 - 1 samples. Allocates: call it
+// between renders, never while the song is being rendered on another thread.
+bool attachSamples(PlayerState& player, int moduleIndex, std::vector<SampleSound> sounds);
 
 }  // namespace kel

@@ -1,26 +1,125 @@
-// Placeholder until the Shaper is built: passes its input through.
 #include "modules/effects/shaper.h"
 
-#include <cstring>
+#include <cmath>
+
+#include "engine/exact_math.h"
+#include "engine/player_state.h"
+#include "modules/generator/synth_tables.h"
 
 namespace kel {
 
 namespace {
 
-struct Shaper : Module {};
+enum ShaperMode : uint8_t { ModeGain = 1, ModeClip = 2, ModeFold = 3, ModeCubic = 4, ModeHold = 5 };
+
+constexpr double kFullScale = 32760.0;
+constexpr double kFoldPeriod = 65520.0;
+constexpr double kInverseFullScale = 3.052503234357573e-05;  // float nearest 1/32760
+constexpr double kGainUnit = 0.03125;
+constexpr double kLfoRate = 1013.2255249023438;
+constexpr double kLfoDepthUnit = 1.2017729034141666e-07;     // float nearest 1/(254 * 32760)
+
+// A byte that no row has set keeps its created value, 0: mode 0 passes the
+// input through, gain 0, LFO stopped with zero step and depth.
+struct Shaper : Module {
+    uint8_t mode = 0;
+    float gain = 0;
+    float lfoPhase = 0;
+    uint8_t lfoOn = 0;
+    float lfoDepth = 0;
+    float lfoStep = 0;
+    float heldSample = 0;
+    float holdPhase = 0;
+};
+
+Shaper* self(Module* module) { return static_cast<Shaper*>(module); }
 
 Module* create() { return new Shaper(); }
-void destroy(Module* module) { delete static_cast<Shaper*>(module); }
-uint8_t init(Module*) { return 0; }
-void set(Module*, const uint8_t*, uint8_t) {}
-void render(Module*, float* mono, int32_t frames, float* stereoOut) {
-    (void)mono;
-    (void)frames;
-    (void)stereoOut;
+void destroy(Module* module) { delete self(module); }
+
+void reset(Module* module) {
+    Shaper* s = self(module);
+    s->lfoPhase = 0;
+    s->heldSample = 0;
+    s->holdPhase = 0;
 }
-void reset(Module*) {}
-uint64_t memoryBytes(const uint8_t*, int32_t) { return 0; }
+
+uint8_t init(Module* module) {
+    reset(module);
+    buildTables();
+    return 0;
+}
+
+void set(Module* module, const uint8_t* row, uint8_t) {
+    Shaper* s = self(module);
+    if (row[0] != 0xFF) s->mode = row[0];
+    if (row[1] != 0xFF) s->gain = toFloat(row[1] * kGainUnit);
+    if (row[2] != 0xFF) {
+        s->lfoOn = row[2] != 0 ? 1 : 0;
+        s->lfoStep = toFloat(static_cast<double>(s->player->inverseSampleRate) * kLfoRate * row[2]);
+    }
+    if (row[3] != 0xFF) s->lfoDepth = toFloat(row[3] * kLfoDepthUnit);
+}
+
+// Triangle fold of s = 2gx: s itself inside +-32760, mirrored at the limits.
+double fold(double g, double x) {
+    const double t = 2.0 * g * x + kFullScale;
+    const double n = std::floor(t / kFoldPeriod);
+    const double r = t - kFoldPeriod * n;
+    const bool odd = std::fmod(n, 2.0) != 0.0;  // exact for every n; NaN counts as odd
+    return odd ? kFullScale - r : r - kFullScale;
+}
+
+double cubic(double g, double x) {
+    const double u = x * kInverseFullScale;
+    return kFullScale * (1.5 * u - (2.5 * g) * ((u * u) * u));
+}
+
+void render(Module* module, float* mono, int32_t frames, float*) {
+    Shaper* s = self(module);
+    const float* sine = waveTable(WaveSine);
+    const double depth = static_cast<double>(s->gain) * s->lfoDepth;
+    float g = s->gain;
+    for (int32_t n = 0; n < frames; ++n) {
+        if (s->lfoOn) {
+            // The LFO value of a frame comes from the phase before its advance.
+            g = toFloat(s->gain + depth * sine[wrappedIndex(s->lfoPhase, kWaveMask)]);
+            s->lfoPhase = toFloat(static_cast<double>(s->lfoPhase) + s->lfoStep);
+            if (s->lfoPhase >= kWavePoints) s->lfoPhase = toFloat(s->lfoPhase - static_cast<double>(kWavePoints));
+        }
+        const double x = mono[n];
+        switch (s->mode) {
+        case ModeGain:
+            mono[n] = toFloat(g * x);
+            break;
+        case ModeClip: {
+            const double v = g * x;
+            mono[n] = v > kFullScale ? 32760.0f : v < -kFullScale ? -32760.0f : toFloat(v);
+            break;
+        }
+        case ModeFold:
+            mono[n] = toFloat(fold(g, x));
+            break;
+        case ModeCubic:
+            mono[n] = toFloat(cubic(g, x));
+            break;
+        case ModeHold:
+            // g/8 captures per frame; g stays below 16, so at most two passes.
+            s->holdPhase = toFloat(s->holdPhase + g * 0.125);
+            while (s->holdPhase >= 1.0f) {
+                s->holdPhase = toFloat(s->holdPhase - 1.0);
+                s->heldSample = mono[n];
+            }
+            mono[n] = s->heldSample;
+            break;
+        default:
+            break;  // pass-through
+        }
+    }
+}
+
 uint32_t rowBytesRead(uint8_t) { return 4; }
+uint64_t memoryBytes(const uint8_t*, int32_t) { return 0; }
 
 }  // namespace
 

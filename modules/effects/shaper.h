@@ -1,3 +1,6 @@
+// The Shaper (type 1): a mono effect that bends each sample through one of
+// five curves (gain, hard clip, fold, cubic, sample and hold), with a sine LFO
+// on the gain.
 #pragma once
 #include "engine/module.h"
 
