@@ -66,10 +66,20 @@ void runRender(RenderOptions& options, CLI::App* render) {
     const SongInput song = readCheckedSong(options.song);
     kel::OfflineRender renderer(song.image());
 
+    // Lengths beyond this (about 13 years of audio) are surely a typing error.
+    constexpr uint64_t kMaxFrames = uint64_t{1} << 44;
     uint64_t frames = renderer.loopFrames();
     if (render->count("--frames")) frames = options.frames;
-    if (render->count("--seconds")) frames = static_cast<uint64_t>(std::llround(options.seconds * 44100.0));
-    if (render->count("--loops")) frames = options.loops * renderer.loopFrames();
+    if (render->count("--seconds")) {
+        if (!(options.seconds * 44100.0 < static_cast<double>(kMaxFrames)))
+            throw InputError("--seconds " + std::to_string(options.seconds) + " is too long to render");
+        frames = static_cast<uint64_t>(std::llround(options.seconds * 44100.0));
+    }
+    if (render->count("--loops")) {
+        if (renderer.loopFrames() != 0 && options.loops > kMaxFrames / renderer.loopFrames())
+            throw InputError("--loops " + std::to_string(options.loops) + " is too long to render");
+        frames = options.loops * renderer.loopFrames();
+    }
 
     const PcmFormat format = chooseFormat(options);
     if (format == PcmFormat::Wav && frames > kMaxWavFrames)
