@@ -1,26 +1,104 @@
-// Placeholder until the Chorus is built: passes its input through.
 #include "modules/effects/chorus.h"
 
-#include <cstring>
+#include <algorithm>
+#include <cmath>
+
+#include "engine/exact_math.h"
+#include "engine/player_state.h"
+#include "modules/generator/synth_tables.h"
 
 namespace kel {
 
 namespace {
 
-struct Chorus : Module {};
+// Single-precision conversion constants, used as doubles.
+constexpr float kRateFactor = 126.65319061279297f;
+constexpr float kDelayFactor = 7.901732444763184f;  // 0.98 x 2048 / 254
+constexpr float kInv254 = 0.003937007859349251f;
+constexpr float kInv32760 = 3.052503234357573e-05f;
+constexpr double kSignedUnit = 0.015625;  // 1/64
+
+constexpr uint32_t kRingMask = kChorusRingFrames - 1;
+
+Chorus* self(Module* module) { return static_cast<Chorus*>(module); }
+
+float signedGain(uint8_t b) { return toFloat((b - 64) * kSignedUnit); }
 
 Module* create() { return new Chorus(); }
-void destroy(Module* module) { delete static_cast<Chorus*>(module); }
-uint8_t init(Module*) { return 0; }
-void set(Module*, const uint8_t*, uint8_t) {}
-void render(Module*, float* mono, int32_t frames, float* stereoOut) {
-    (void)mono;
-    (void)frames;
-    (void)stereoOut;
+void destroy(Module* module) { delete self(module); }
+
+void reset(Module* module) {
+    Chorus* c = self(module);
+    if (c->delayRing) std::fill(c->delayRing.get(), c->delayRing.get() + kChorusRingFrames, 0.0f);
+    c->lfoPhase = 0.0f;
+    c->writeIndex = 0;
 }
-void reset(Module*) {}
-uint64_t memoryBytes(const uint8_t*, int32_t) { return 4096 * sizeof(float); }
+
+uint8_t init(Module* module) {
+    Chorus* c = self(module);
+    c->delayRing = std::make_unique<float[]>(kChorusRingFrames);
+    // Starting values for what only a row sets, so that an initial row of
+    // 0xFF bytes gives a defined module: a pass-through until rows say more.
+    c->lfoStep = 0.0f;
+    c->baseDelay = 0.0f;
+    c->modDepth = 0.0f;
+    c->depthByte = 0;
+    c->feedbackGain = 0.0f;
+    c->dryGain = 1.0f;
+    c->wetGain = 0.0f;
+    reset(module);
+    buildTables();
+    return 0;
+}
+
+void set(Module* module, const uint8_t* row, uint8_t) {
+    Chorus* c = self(module);
+    if (row[0] != 0xFF) {
+        const double r = module->player->inverseSampleRate;
+        c->lfoStep = toFloat(r * kRateFactor * row[0]);
+    }
+    if (row[3] != 0xFF) c->baseDelay = toFloat(row[3] * static_cast<double>(kDelayFactor));
+    if (row[1] != 0xFF) c->depthByte = row[1];
+    if (row[1] != 0xFF || row[3] != 0xFF)
+        c->modDepth = toFloat(static_cast<double>(c->depthByte) * c->baseDelay * kInv254);
+    if (row[2] != 0xFF) c->feedbackGain = signedGain(row[2]);
+    if (row[5] != 0xFF) c->wetGain = signedGain(row[5]);
+    if (row[4] != 0xFF) c->dryGain = signedGain(row[4]);
+}
+
+void render(Module* module, float* mono, int32_t frames, float*) {
+    Chorus* c = self(module);
+    float* ring = c->delayRing.get();
+    const float* sine = waveTable(WaveSine);
+    const double feedback = c->feedbackGain;
+    const double dry = c->dryGain;
+    const double wet = c->wetGain;
+    const int32_t baseInt = truncToInt32(c->baseDelay);  // 0 to 2007
+    const double depthScale = c->modDepth * static_cast<double>(kInv32760);
+    uint32_t write = static_cast<uint32_t>(c->writeIndex) & kRingMask;
+    uint32_t tapBase = (write - static_cast<uint32_t>(baseInt)) & kRingMask;
+    float phase = c->lfoPhase;
+
+    for (int32_t n = 0; n < frames; ++n) {
+        const double x = mono[n];
+        // The index uses the phase before this frame's step.
+        const int32_t m = truncToInt32(depthScale * sine[wrappedIndex(phase, kWaveMask)]);
+        phase = toFloat(static_cast<double>(phase) + c->lfoStep);
+        // m may be negative: the mask of the unsigned sum wraps it into the ring.
+        const uint32_t tap = (tapBase + static_cast<uint32_t>(m)) & kRingMask;
+        ring[write] = toFloat(x + feedback * ring[write]);
+        write = (write + 1) & kRingMask;
+        tapBase = (tapBase + 1) & kRingMask;
+        // Read after the write: a delay of 0 hears this frame's input.
+        mono[n] = toFloat(wet * ring[tap] + dry * x);
+    }
+
+    c->writeIndex = static_cast<int32_t>(write);
+    c->lfoPhase = toFloat(std::fmod(static_cast<double>(phase), 2048.0));
+}
+
 uint32_t rowBytesRead(uint8_t) { return 6; }
+uint64_t memoryBytes(const uint8_t*, int32_t) { return kChorusRingFrames * sizeof(float); }
 
 }  // namespace
 
