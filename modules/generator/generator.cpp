@@ -1,25 +1,53 @@
-// Placeholder until the Generator is built: silent.
 #include "modules/generator/generator.h"
 
-#include <cstring>
-
-#include "modules/generator/envelope_data.h"
+#include "engine/player_state.h"
+#include "modules/generator/generator_envelope.h"
+#include "modules/generator/generator_ops.h"
+#include "modules/generator/synth_tables.h"
 
 namespace kel {
 
 namespace {
 
-struct Generator : Module {};
+Generator& self(Module* module) { return *static_cast<Generator*>(module); }
 
 Module* create() { return new Generator(); }
 void destroy(Module* module) { delete static_cast<Generator*>(module); }
-uint8_t init(Module*) { return ModuleFlags::Source; }
-void set(Module*, const uint8_t*, uint8_t) {}
-void render(Module*, float* mono, int32_t frames, float* stereoOut) {
-    std::memset(mono, 0, sizeof(float) * static_cast<size_t>(frames));
-    (void)stereoOut;
+
+void reset(Module* module) {
+    Generator& g = self(module);
+    for (auto& voice : g.phase) voice[0] = voice[1] = 0;
+    g.lastOutput = 0;
+    g.declickWeight = 1.0f;
+    g.slideActive = 0;
+    g.slidePending = 0;
+    g.noteFrequency = 0;
+    g.activeVoices = 1;
+    g.filterOut = 0;
+    g.filterVelocity = 0;
+    g.phaseStep[0][0] = g.player->inverseSampleRate;
+    for (ModSlot& slot : g.slots) {
+        slot.position = kResetPosition;
+        slot.envelope = nullptr;
+    }
 }
-void reset(Module*) {}
+
+uint8_t init(Module* module) {
+    Generator& g = self(module);
+    g.firstSet = 1;
+    buildTables();
+    reset(module);
+    // Oscillator 2 runs undetuned until a row sets byte 5.
+    g.phaseStep[0][1] = g.player->inverseSampleRate;
+    const EnvelopeLayout layout = envelopeLayout(g.data);
+    for (int j = 0; j < kEnvelopeCount; ++j) buildEnvelope(g.envelopes[j], j, layout.definitions[j], g.player->RowFrames);
+    return ModuleFlags::Source;
+}
+
+void set(Module* module, const uint8_t* row, uint8_t voiceCount) { setGenerator(self(module), row, voiceCount); }
+
+void render(Module* module, float* mono, int32_t frames, float*) { renderGenerator(self(module), mono, frames); }
+
 uint64_t memoryBytes(const uint8_t* data, int32_t rowFrames) {
     const EnvelopeLayout layout = envelopeLayout(data);
     uint64_t bytes = 0;
