@@ -1,0 +1,107 @@
+#include "audio/audio_output.h"
+
+#include <chrono>
+
+#include "audio/thread_priority.h"
+#include "engine/block_renderer.h"
+#include "engine/song_loader.h"
+#include "modules/generator/synth_tables.h"
+
+namespace kel {
+
+namespace {
+
+constexpr auto kCursorPoll = std::chrono::milliseconds(5);
+
+uint64_t soundingTracks(const PlayerState& player) {
+    uint64_t mask = 0;
+    const int tracks = player.header.trackCount < 64 ? player.header.trackCount : 64;
+    for (int t = 0; t < tracks; ++t) {
+        const int k = player.image.trackModule(t) - 1;
+        if ((player.moduleFlags[k] & (ModuleFlags::Muted | ModuleFlags::Silent)) == 0) mask |= uint64_t{1} << t;
+    }
+    return mask;
+}
+
+// renderBlock, and what it rendered published for the block.
+void renderAndPublish(PlayerState& player, AudioOutput& output) {
+    const int32_t block = player.nextBlock;
+    renderBlock(player);
+    BlockStatus& status = output.blockStatus[block];
+    status.firstFrame.store(output.framesRendered, std::memory_order_relaxed);
+    status.soundingTracks.store(soundingTracks(player), std::memory_order_relaxed);
+    output.framesRendered += static_cast<uint64_t>(player.BlockFrames);
+}
+
+int32_t blockAtCursor(const PlayerState& player, uint32_t cursor) {
+    return static_cast<int32_t>(((cursor / 4) % static_cast<uint32_t>(player.ringFrames)) /
+                                static_cast<uint32_t>(player.BlockFrames));
+}
+
+}  // namespace
+
+bool openAudio(PlayerState& player, AudioOutput& output) {
+    buildTables();
+    deriveFrameCounts(player);
+    const SoundFormat format{player.sampleRate, player.BlockFrames, static_cast<uint32_t>(player.ringFrames) * 4};
+    output.error.clear();
+    output.device = output.backend->open(format, output.error);
+    if (output.device == nullptr) return false;
+    player.ring = output.backend->ring(output.device);
+    output.blockStatus = std::make_unique<BlockStatus[]>(static_cast<size_t>(player.blockCount()));
+    player.playing.store(0);
+    player.feederRunning.store(0);
+    return true;
+}
+
+bool startSong(PlayerState& player, AudioOutput& output) {
+    rewindSong(player);
+    output.framesRendered = 0;
+    do {
+        renderAndPublish(player, output);
+    } while (player.nextBlock != 0);
+
+    if (!output.backend->play(output.device, output.error)) return false;
+    player.playing.store(1);
+    output.feeder = std::thread([&player, &output] { feederLoop(player, output); });
+    return true;
+}
+
+void feederLoop(PlayerState& player, AudioOutput& output) {
+    player.feederRunning.store(1);
+    raiseThreadPriority();
+    while (player.playing.load()) {
+        const int32_t playBlock = blockAtCursor(player, output.backend->playCursor(output.device));
+        // Every block the cursor has left behind, never the one under it.
+        while (player.nextBlock != playBlock) renderAndPublish(player, output);
+        std::this_thread::sleep_for(kCursorPoll);
+    }
+    player.feederRunning.store(0);
+}
+
+void stopAudio(PlayerState& player, AudioOutput& output) {
+    player.playing.store(0);
+    if (output.feeder.joinable()) output.feeder.join();
+    if (output.device) output.backend->stop(output.device);
+}
+
+void closeAudio(PlayerState& player, AudioOutput& output) {
+    stopAudio(player, output);
+    if (output.device) output.backend->close(output.device);
+    output.device = nullptr;
+    player.ring = RingAccess{};
+}
+
+PlayingNow playingNow(const PlayerState& player, const AudioOutput& output) {
+    if (output.device == nullptr || !output.blockStatus) return {};
+    const uint32_t cursorFrame = (output.backend->playCursor(output.device) / 4) % static_cast<uint32_t>(player.ringFrames);
+    const int32_t block = static_cast<int32_t>(cursorFrame / static_cast<uint32_t>(player.BlockFrames));
+    const BlockStatus& status = output.blockStatus[block];
+    PlayingNow now;
+    now.frame = status.firstFrame.load(std::memory_order_relaxed) +
+                (cursorFrame - static_cast<uint32_t>(block * player.BlockFrames));
+    now.soundingTracks = status.soundingTracks.load(std::memory_order_relaxed);
+    return now;
+}
+
+}  // namespace kel

@@ -1,0 +1,96 @@
+// The sound device through SDL2: SDL's audio thread asks for bytes and gets
+// them from the ring at the play cursor.
+#include <SDL.h>
+
+#include <memory>
+
+#include "audio/cursor_ring.h"
+#include "audio/sound_device.h"
+
+namespace kel {
+
+namespace {
+
+struct SdlDevice {
+    SDL_AudioSpec spec{};
+    SDL_AudioDeviceID id = 0;
+    std::unique_ptr<CursorRing> ring;
+};
+
+void fill(void* user, Uint8* stream, int length) {
+    static_cast<CursorRing*>(user)->play(stream, static_cast<uint32_t>(length));
+}
+
+// SDL's device thread runs from open to close and hands the device silence
+// while paused. Opened only for playback, the device's stream is exactly the
+// song from its first frame to the stop, with no silence before or after.
+SDL_AudioDeviceID openDevice(SdlDevice& device, std::string& error) {
+    const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &device.spec, nullptr, 0);
+    if (id == 0) error = SDL_GetError();
+    return id;
+}
+
+void* open(const SoundFormat& format, std::string& error) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        error = SDL_GetError();
+        return nullptr;
+    }
+    auto device = std::make_unique<SdlDevice>();
+    const uint32_t blockBytes = static_cast<uint32_t>(format.blockFrames) * 4;
+    device->ring = std::make_unique<CursorRing>(format.ringBytes, blockBytes);
+    device->spec.freq = format.sampleRate;
+    device->spec.format = AUDIO_S16LSB;
+    device->spec.channels = 2;
+    device->spec.samples = static_cast<Uint16>(format.blockFrames);
+    device->spec.callback = fill;
+    device->spec.userdata = device->ring.get();
+    // Opened once here to learn whether there is a device at all, and why not.
+    const SDL_AudioDeviceID probe = openDevice(*device, error);
+    if (probe == 0) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return nullptr;
+    }
+    SDL_CloseAudioDevice(probe);
+    return device.release();
+}
+
+SdlDevice& self(void* device) { return *static_cast<SdlDevice*>(device); }
+
+RingAccess ring(void* device) { return self(device).ring->access(); }
+
+bool play(void* device, std::string& error) {
+    SdlDevice& d = self(device);
+    if (d.id != 0) return true;
+    d.ring->start();
+    d.id = openDevice(d, error);
+    if (d.id == 0) {
+        d.ring->stop();
+        return false;
+    }
+    SDL_PauseAudioDevice(d.id, 0);
+    return true;
+}
+
+uint32_t playCursor(void* device) { return self(device).ring->playCursor(); }
+
+void stop(void* device) {
+    SdlDevice& d = self(device);
+    // Closing waits for SDL's thread, so the ring is not read afterwards.
+    if (d.id != 0) SDL_CloseAudioDevice(d.id);
+    d.id = 0;
+    d.ring->stop();
+}
+
+void close(void* device) {
+    stop(device);
+    delete static_cast<SdlDevice*>(device);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+const SoundBackend kSdlBackend{open, ring, play, playCursor, stop, close};
+
+}  // namespace
+
+const SoundBackend& platformSoundBackend() { return kSdlBackend; }
+
+}  // namespace kel
