@@ -31,4 +31,8 @@ RenderConstants renderConstants(const Generator& g);
 // The filter's cutoff in Hz for one frame, capped at the maximum cutoff.
 double filterCutoff(const RenderConstants& rc, double envelope, double cutoffSquared, double osc1Frequency);
 
+// One frame of the low-pass on input acc: updates the filter state and
+// returns the filtered sample.
+double filterFrame(Generator& g, const RenderConstants& rc, double acc, float osc1Frequency);
+
 }  // namespace kel

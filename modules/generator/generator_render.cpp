@@ -72,33 +72,6 @@ void runOscillator(Generator& g, const RenderConstants& rc, int o, float frequen
     }
 }
 
-// One frame of the two-pole low-pass. A non-positive damping D (or t = 0,
-// which fc = 0 gives) has no defined resonance: the filter then drops its
-// resonance term (g = 0) and runs as a one-pole smoother. Settings that make
-// it unstable anyway restart it from rest rather than let inf or NaN out.
-double filterFrame(Generator& g, const RenderConstants& rc, double acc, float f1) {
-    const double q = rc.cutoffScale * static_cast<double>(g.slots[SlotCutoff].value);
-    const double cutoffSquared = q * q;
-    const float damping = toFloat(static_cast<double>(g.slots[SlotResonance].value) * g.resonance + 2.0);
-    const double e = rc.envelopeScale * static_cast<double>(g.oscLevel[0]);
-    const double fc = filterCutoff(rc, e, cutoffSquared, f1);
-    const double c = std::cos(fc * rc.radiansPerHz);
-    const double cm1 = c - 1.0;
-    const float t = toFloat(cm1 * damping);
-    float gain = 0.0f;
-    if (damping > 0.0f && t != 0.0f) gain = toFloat((kSqrt2 * std::sqrt(-(cm1 * cm1 * cm1)) + t) / t);
-    const double k = (2.0 - c) - c;
-    const double u = (acc - g.filterOut) * k + g.filterVelocity;
-    g.filterVelocity = toFloat(u);
-    g.filterOut = toFloat(u + g.filterOut);
-    g.filterVelocity = toFloat(gain * static_cast<double>(g.filterVelocity));
-    if (!std::isfinite(g.filterOut) || !std::isfinite(g.filterVelocity)) {
-        g.filterOut = 0;
-        g.filterVelocity = 0;
-    }
-    return g.filterOut;
-}
-
 }  // namespace
 
 RenderConstants renderConstants(const Generator& g) {
@@ -133,6 +106,33 @@ double filterCutoff(const RenderConstants& rc, double e, double cutoffSquared, d
     double fc = rc.absoluteCutoff ? e + cutoffSquared + 100.0 : ((e + 1.0) * f1) * cutoffSquared + 100.0;
     if (!(fc <= rc.maxCutoff)) fc = rc.maxCutoff;
     return fc;
+}
+
+// One frame of the two-pole low-pass. A non-positive damping D (or t = 0,
+// which fc = 0 gives) has no defined resonance: the filter then drops its
+// resonance term (g = 0) and runs as a one-pole smoother. Settings that make
+// it unstable anyway restart it from rest rather than let inf or NaN out.
+double filterFrame(Generator& g, const RenderConstants& rc, double acc, float f1) {
+    const double q = rc.cutoffScale * static_cast<double>(g.slots[SlotCutoff].value);
+    const double cutoffSquared = q * q;
+    const float damping = toFloat(static_cast<double>(g.slots[SlotResonance].value) * g.resonance + 2.0);
+    const double e = rc.envelopeScale * static_cast<double>(g.oscLevel[0]);
+    const double fc = filterCutoff(rc, e, cutoffSquared, f1);
+    const double c = std::cos(fc * rc.radiansPerHz);
+    const double cm1 = c - 1.0;
+    const float t = toFloat(cm1 * damping);
+    float gain = 0.0f;
+    if (damping > 0.0f && t != 0.0f) gain = toFloat((kSqrt2 * std::sqrt(-(cm1 * cm1 * cm1)) + t) / t);
+    const double k = (2.0 - c) - c;
+    const double u = (acc - g.filterOut) * k + g.filterVelocity;
+    g.filterVelocity = toFloat(u);
+    g.filterOut = toFloat(u + g.filterOut);
+    g.filterVelocity = toFloat(gain * static_cast<double>(g.filterVelocity));
+    if (!std::isfinite(g.filterOut) || !std::isfinite(g.filterVelocity)) {
+        g.filterOut = 0;
+        g.filterVelocity = 0;
+    }
+    return g.filterOut;
 }
 
 void renderGenerator(Generator& g, float* mono, int32_t frames) {

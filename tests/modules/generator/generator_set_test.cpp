@@ -45,7 +45,7 @@ TEST_F(GeneratorSet, ConvertsEveryParameterByte) {
 TEST_F(GeneratorSet, RowOfAll255OnlySetsFullVolume) {
     start(rowWith({{0, 0x1B}, {1, 0x11}, {3, 0x0A}, {5, 0}, {6, 51}, {8, 30}, {9, 64}, {10, 7}, {11, 9}, {13, 2}}));
     set(rowWith({{14, 50}, {15, 1}}));
-    set(rowWith({{14, 62}}));
+    set(rowWith({{14, 58}}));
     ASSERT_EQ(g().slideActive, 1);
     const uint8_t osc1 = g().osc1Wave, osc2 = g().osc2Wave;
     const float step = g().phaseStep[0][1], harmonics = g().harmonics, cutoff = g().cutoff, resonance = g().resonance,
@@ -92,9 +92,9 @@ TEST_F(GeneratorSet, ChordNotesFillVoicePlacesInOrder) {
         int firstChordNote;  // note of voice place 1, 0 if none
     };
     const Case cases[] = {
-        {"two voices", 2, 78, 81, 2, 78},          {"three voices", 3, 78, 81, 3, 78},
+        {"two voices", 2, 76, 81, 2, 76},          {"three voices", 3, 76, 81, 3, 76},
         {"only byte 18", 3, 0, 60, 2, 60},          {"chord 255", 3, 255, 255, 1, 0},
-        {"one voice ignores chords", 1, 78, 81, 1, 0}, {"two voices ignore byte 18", 2, 0, 81, 1, 0},
+        {"one voice ignores chords", 1, 76, 81, 1, 0}, {"two voices ignore byte 18", 2, 0, 81, 1, 0},
         {"bytes above 144", 3, 145, 200, 1, 0},     {"0 Hz chord slot", 2, 13, 0, 2, 13},
     };
     for (const Case& c : cases) {
@@ -115,7 +115,7 @@ TEST_F(GeneratorSet, ChordNotesFillVoicePlacesInOrder) {
 
 TEST_F(GeneratorSet, ChordStepsKeepTheDetuneOfTheirNoteStart) {
     start(envelopeData({}), rowWith({}), 3);
-    set(rowWith({{5, 0}, {14, 74}, {16, 78}}));
+    set(rowWith({{5, 0}, {14, 74}, {16, 76}}));
     const float chordStep = g().phaseStep[1][1];
     set(rowWith({{5, 254}}));
     EXPECT_EQ(g().phaseStep[1][1], chordStep);
@@ -127,7 +127,7 @@ TEST_F(GeneratorSet, ChordStepsKeepTheDetuneOfTheirNoteStart) {
 // A 0 Hz main note gives no ratio for its chord notes: they are not added.
 TEST_F(GeneratorSet, ZeroHertzMainNoteTakesNoChord) {
     start(envelopeData({}), rowWith({}), 3);
-    set(rowWith({{14, 13}, {16, 74}, {18, 78}}));
+    set(rowWith({{14, 13}, {16, 74}, {18, 76}}));
     EXPECT_EQ(g().noteFrequency, 0.0f);
     EXPECT_EQ(g().activeVoices, 1);
     for (const auto& voice : g().phaseStep)
@@ -154,14 +154,14 @@ TEST_F(GeneratorSet, SlideIsHandedToTheNextRowOnly) {
     EXPECT_EQ(g().slidePending, 1);
     EXPECT_EQ(g().slideActive, 0);
     g().lastFrequency = 123.0f;
-    set(rowWith({{14, 62}}));
+    set(rowWith({{14, 58}}));
     EXPECT_EQ(g().slideActive, 1);
     EXPECT_EQ(g().slidePending, 0);
     EXPECT_EQ(g().glideFrom, 123.0f);
     EXPECT_EQ(g().glideWeight, 1.0f);
-    set(rowWith({{14, 62}, {15, 255}}));  // 255 leaves no slide, like 0
+    set(rowWith({{14, 58}, {15, 255}}));  // 255 leaves no slide, like 0
     EXPECT_EQ(g().slideActive, 0);
-    set(rowWith({{14, 62}}));
+    set(rowWith({{14, 58}}));
     EXPECT_EQ(g().slideActive, 0);
 }
 
@@ -179,7 +179,7 @@ TEST_F(GeneratorSet, NoteStartRestartsUnlessLegato) {
         g().filterOut = 7;
         g().filterVelocity = 5;
         g().declickWeight = -2;
-        set(rowWith({{14, 62}}));
+        set(rowWith({{14, 58}}));
         const bool restarted = slide != 2;
         EXPECT_EQ(g().slots[SlotOsc1Level].position, restarted ? 0 : 99);
         EXPECT_EQ(g().slots[SlotResonance].position, restarted ? 0 : 99);
@@ -190,7 +190,7 @@ TEST_F(GeneratorSet, NoteStartRestartsUnlessLegato) {
         EXPECT_EQ(g().filterOut, restarted ? 0.0f : 7.0f);
         EXPECT_EQ(g().filterVelocity, 5.0f);
         EXPECT_EQ(g().declickWeight, restarted ? 1.0f : -2.0f);
-        EXPECT_EQ(g().noteFrequency, note(62));
+        EXPECT_EQ(g().noteFrequency, note(58));
     }
 }
 
