@@ -11,6 +11,7 @@
 #include "tools/zul/commands.h"
 #include "tools/zul/pcm_output.h"
 #include "tools/zul/render_stats.h"
+#include "tools/zul/sample_option.h"
 #include "tools/zul/song_input.h"
 #include "tools/zul/zul_error.h"
 
@@ -27,6 +28,7 @@ struct RenderOptions {
     std::string format;
     bool force = false;
     bool quiet = false;
+    std::vector<std::string> samples;  // KEY=FILE
 };
 
 std::string timeText(double seconds) {
@@ -65,6 +67,8 @@ void drawProgress(uint64_t done, uint64_t total) {
 void runRender(RenderOptions& options, CLI::App* render) {
     const SongInput song = readCheckedSong(options.song);
     kel::OfflineRender renderer(song.image());
+    if (!options.samples.empty() && attachSampleFiles(renderer.player(), options.samples) == 0 && !options.quiet)
+        std::fprintf(stderr, "zul: the song has no Sampler, so --sample changes nothing\n");
 
     // Lengths beyond this (about 13 years of audio) are surely a typing error.
     constexpr uint64_t kMaxFrames = uint64_t{1} << 44;
@@ -127,6 +131,9 @@ void addRenderCommand(CLI::App& zul) {
     render->add_option("--format", options->format, "wav or raw (default: from the output's extension, else wav)")
         ->check(CLI::IsMember({"wav", "raw"}));
     render->add_flag("--force", options->force, "Replace an existing output file");
+    render->add_option("--sample", options->samples, "KEY=FILE: every Sampler plays the 16-bit mono WAV FILE on key KEY (1 to 254); repeatable")
+        ->allow_extra_args(false)
+        ->check(CLI::Validator(sampleOptionProblem, "KEY=FILE"));
     render->add_flag("-q,--quiet", options->quiet, "No progress bar and no summary");
     render->callback([options, render] { runRender(*options, render); });
 }
