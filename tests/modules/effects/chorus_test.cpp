@@ -3,11 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <memory>
 #include <vector>
 
 #include "engine/offline_render.h"
-#include "engine/player_state.h"
+#include "tests/modules/effects/direct_module.h"
 #include "tests/support/song_builder.h"
 #include "tests/support/test_modules.h"
 
@@ -16,53 +15,13 @@ namespace {
 
 using test::Row;
 
-const PlayerState& testPlayer() {
-    static PlayerState* player = [] {
-        auto* p = new PlayerState();
-        p->RowFrames = 4562;
-        p->inverseSampleRate = static_cast<float>(1 / 44100.);
-        return p;
-    }();
-    return *player;
-}
-
-// One Chorus made, initialised, reset and given its initial row through the
-// kind's operations, as the engine does at song start.
-class ChorusUnderTest {
-public:
-    explicit ChorusUnderTest(const Row& initialRow) : module_(kChorusKind.create()) {
-        module_->type = static_cast<uint8_t>(ModuleType::Chorus);
-        module_->player = &testPlayer();
-        flags_ = kChorusKind.ops.init(module_.get());
-        kChorusKind.ops.reset(module_.get());
-        set(initialRow);
-    }
-    ~ChorusUnderTest() { kChorusKind.destroy(module_.release()); }
-
-    void set(const Row& row) { kChorusKind.ops.set(module_.get(), row.data(), 1); }
-
-    // Processes the input in place, in calls of at most a block.
-    std::vector<float> render(std::vector<float> samples) {
-        for (size_t at = 0; at < samples.size(); at += 884) {
-            const int32_t frames = static_cast<int32_t>(std::min<size_t>(884, samples.size() - at));
-            kChorusKind.ops.render(module_.get(), samples.data() + at, frames, nullptr);
-        }
-        return samples;
-    }
-
-    const Chorus& state() const { return *static_cast<const Chorus*>(module_.get()); }
-    uint8_t flags() const { return flags_; }
-
-private:
-    std::unique_ptr<Module> module_;
-    uint8_t flags_ = 0;
+// A Chorus given its initial row after reset, as at song start.
+struct ChorusUnderTest : test::DirectModule {
+    explicit ChorusUnderTest(const Row& initialRow) : DirectModule(kChorusKind, ModuleType::Chorus) { start(initialRow); }
+    const Chorus& state() { return *static_cast<const Chorus*>(module()); }
 };
 
-std::vector<float> impulse(size_t frames, float height = 1000.0f) {
-    std::vector<float> v(frames, 0.0f);
-    v[0] = height;
-    return v;
-}
+std::vector<float> impulse(size_t frames) { return test::impulse(frames, 0, 1000.0f); }
 
 // Bytes 2, 4, 5 at 64, 64, 128: no feedback, no dry, the tap at unit gain.
 Row wetOnly(uint8_t rate, uint8_t depth, uint8_t centre) { return {rate, depth, 64, centre, 64, 128}; }

@@ -3,11 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <memory>
 #include <vector>
 
 #include "engine/offline_render.h"
-#include "engine/player_state.h"
+#include "tests/modules/effects/direct_module.h"
 #include "tests/support/song_builder.h"
 #include "tests/support/test_modules.h"
 
@@ -16,49 +15,15 @@ namespace {
 
 using test::Row;
 
-const PlayerState& playerWithRows(int32_t rowFrames) {
-    static PlayerState players[2];
-    PlayerState& p = players[rowFrames == 4562 ? 0 : 1];
-    p.RowFrames = rowFrames;
-    p.inverseSampleRate = static_cast<float>(1 / 44100.);
-    return p;
-}
-const PlayerState& testPlayer() { return playerWithRows(4562); }
-
-// One Gate made, initialised, reset and given its initial row through the
-// kind's operations, as the engine does at song start.
-class GateUnderTest {
-public:
-    explicit GateUnderTest(const Row& initialRow, const PlayerState& player = testPlayer())
-        : module_(kGateKind.create()) {
-        module_->type = static_cast<uint8_t>(ModuleType::Gate);
-        module_->player = &player;
-        flags_ = kGateKind.ops.init(module_.get());
-        reset();
-        set(initialRow);
+// A Gate given its initial row after reset, as at song start.
+struct GateUnderTest : test::DirectModule {
+    explicit GateUnderTest(const Row& initialRow, int32_t rowFrames = 4562)
+        : DirectModule(kGateKind, ModuleType::Gate, rowFrames) {
+        start(initialRow);
     }
-    ~GateUnderTest() { kGateKind.destroy(module_.release()); }
-
-    void set(const Row& row) { kGateKind.ops.set(module_.get(), row.data(), 1); }
-    void reset() { kGateKind.ops.reset(module_.get()); }
-
-    // Processes the input in place, in calls of at most a block.
-    std::vector<float> render(std::vector<float> samples) {
-        for (size_t at = 0; at < samples.size(); at += 884) {
-            const int32_t frames = static_cast<int32_t>(std::min<size_t>(884, samples.size() - at));
-            kGateKind.ops.render(module_.get(), samples.data() + at, frames, nullptr);
-        }
-        return samples;
-    }
+    const Gate& state() { return *static_cast<const Gate*>(module()); }
     // The gain of every frame, seen through a constant input of 1.
     std::vector<float> gains(size_t frames) { return render(std::vector<float>(frames, 1.0f)); }
-
-    const Gate& state() const { return *static_cast<const Gate*>(module_.get()); }
-    uint8_t flags() const { return flags_; }
-
-private:
-    std::unique_ptr<Module> module_;
-    uint8_t flags_ = 0;
 };
 
 const float kFastestSlew = static_cast<float>(255 * static_cast<double>(static_cast<float>(1 / 44100.)) * 4.0);
@@ -86,7 +51,7 @@ TEST(Gate, SwitchFrameTruncatesTheExactProduct) {
         {{254, 254}, 2646000, 674729997},  // tempo 1: the product needs 38 bits
     };
     for (const Case& c : cases) {
-        GateUnderTest gate({c.row[0], c.row[1], 0xFF, 0xFF, 0xFF}, playerWithRows(c.rowFrames));
+        GateUnderTest gate({c.row[0], c.row[1], 0xFF, 0xFF, 0xFF}, c.rowFrames);
         EXPECT_EQ(gate.state().switchFrame, c.switchFrame) << int(c.row[0]) << " " << int(c.row[1]);
     }
 }

@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
-#include <memory>
 #include <vector>
 
 #include "engine/offline_render.h"
-#include "engine/player_state.h"
+#include "tests/modules/effects/direct_module.h"
 #include "tests/support/song_builder.h"
 #include "tests/support/test_modules.h"
 
@@ -16,30 +16,11 @@ namespace {
 
 using test::Row;
 
-const PlayerState& testPlayer() {
-    static PlayerState* player = [] {
-        auto* p = new PlayerState();
-        p->RowFrames = 4562;
-        p->inverseSampleRate = static_cast<float>(1 / 44100.);
-        return p;
-    }();
-    return *player;
-}
-
-// One Reverb made, initialised, reset and given its initial row through the
-// kind's operations, as the engine does at song start.
-class ReverbUnderTest {
-public:
-    explicit ReverbUnderTest(const Row& initialRow) : module_(kReverbKind.create()) {
-        module_->type = static_cast<uint8_t>(ModuleType::Reverb);
-        module_->player = &testPlayer();
-        flags_ = kReverbKind.ops.init(module_.get());
-        kReverbKind.ops.reset(module_.get());
-        set(initialRow);
-    }
-    ~ReverbUnderTest() { kReverbKind.destroy(module_.release()); }
-
-    void set(const Row& row) { kReverbKind.ops.set(module_.get(), row.data(), 1); }
+// A Reverb given its initial row after reset, as at song start, rendering
+// to a stereo buffer.
+struct ReverbUnderTest : test::DirectModule {
+    explicit ReverbUnderTest(const Row& initialRow) : DirectModule(kReverbKind, ModuleType::Reverb) { start(initialRow); }
+    const Reverb& state() { return *static_cast<const Reverb*>(module()); }
 
     // Interleaved stereo output for the input, in calls of at most a block.
     std::vector<float> render(std::vector<float> input) {
@@ -47,19 +28,12 @@ public:
         const std::vector<float> before = input;
         for (size_t at = 0; at < input.size(); at += 884) {
             const int32_t frames = static_cast<int32_t>(std::min<size_t>(884, input.size() - at));
-            kReverbKind.ops.render(module_.get(), input.data() + at, frames, out.data() + 2 * at);
+            kReverbKind.ops.render(module(), input.data() + at, frames, out.data() + 2 * at);
         }
         EXPECT_EQ(input, before) << "the mono buffer keeps the summed input";
         return out;
     }
     std::vector<float> renderZeros(size_t frames) { return render(std::vector<float>(frames, 0.0f)); }
-
-    const Reverb& state() const { return *static_cast<const Reverb*>(module_.get()); }
-    uint8_t flags() const { return flags_; }
-
-private:
-    std::unique_ptr<Module> module_;
-    uint8_t flags_ = 0;
 };
 
 // b3 = 0 makes every stage a pure delay; b4 = 254 and b7 = 127 pass the
