@@ -1,0 +1,93 @@
+// The SDL backend for real, through SDL's disk driver (which writes what the
+// device plays to a file), and with a driver that does not exist.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "audio/audio_output.h"
+#include "engine/offline_render.h"
+#include "engine/song_loader.h"
+#include "tests/audio/ramp_song.h"
+#include "tests/support/song_builder.h"
+
+namespace kel {
+namespace {
+
+std::vector<uint8_t> readFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+class SdlDevice : public ::testing::Test {
+protected:
+    void SetUp() override {
+        player.catalog = &test::rampCatalog();
+        streamPath = ::testing::TempDir() + "sdl_device_test_" + std::to_string(getpid()) + ".raw";
+    }
+    void TearDown() override {
+        closeAudio(player, output);
+        unloadSong(player);
+        std::remove(streamPath.c_str());
+        unsetenv("SDL_AUDIODRIVER");
+    }
+    void useDiskDriver(const char* delayMilliseconds) {
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", streamPath.c_str(), 1);
+        setenv("SDL_DISKAUDIODELAY", delayMilliseconds, 1);
+    }
+    std::vector<uint8_t> song = test::rampSong();
+    PlayerState player;
+    AudioOutput output;
+    std::string streamPath;
+};
+
+TEST_F(SdlDevice, PlaysTheSongFromItsFirstFrameAndStopsAtOnce) {
+    // One block a millisecond: the ring goes round more than once.
+    useDiskDriver("1");
+    ASSERT_TRUE(openAudio(player, output)) << output.error;
+    loadSong(player, test::imageOf(song));
+    ASSERT_TRUE(startSong(player, output)) << output.error;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (readFile(streamPath).size() < 150 * 884 * 4 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const auto stopping = std::chrono::steady_clock::now();
+    closeAudio(player, output);
+    EXPECT_LT(std::chrono::steady_clock::now() - stopping, std::chrono::milliseconds(200));
+
+    const std::vector<uint8_t> stream = readFile(streamPath);
+    ASSERT_GE(stream.size(), 150u * 884 * 4);
+    ASSERT_EQ(stream.size() % 4, 0u);
+    OfflineRender renderer(test::imageOf(song), test::rampCatalog());
+    std::vector<uint8_t> expected(stream.size());
+    renderer.render(reinterpret_cast<int16_t*>(expected.data()), stream.size() / 4);
+    EXPECT_TRUE(stream == expected) << "the device's stream differs from the offline render";
+}
+
+TEST_F(SdlDevice, StartAndStopAgainAndAgain) {
+    useDiskDriver("0");
+    for (int round = 0; round < 5; ++round) {
+        ASSERT_TRUE(openAudio(player, output)) << output.error;
+        loadSong(player, test::imageOf(song));
+        ASSERT_TRUE(startSong(player, output)) << output.error;
+        if (round % 2) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        closeAudio(player, output);
+        EXPECT_EQ(player.feederRunning.load(), 0);
+    }
+}
+
+TEST_F(SdlDevice, MissingDriverGivesSdlsReason) {
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    EXPECT_FALSE(openAudio(player, output));
+    EXPECT_NE(output.error.find("no-such-driver"), std::string::npos) << output.error;
+}
+
+}  // namespace
+}  // namespace kel
