@@ -2,10 +2,13 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "app/embedded_song.h"
 #include "engine/song_check.h"
+#include "tools/zul/song_source_builder.h"
+#include "tools/zul/song_source_parser.h"
 #include "tools/zul/zul_error.h"
 
 namespace zul {
@@ -26,6 +29,8 @@ SongInput readSong(const std::string& path) {
         return song;
     }
     song.name = path;
+    std::error_code ignored;
+    if (std::filesystem::is_directory(path, ignored)) throw InputError(path + ": is a folder, not a song");
     std::ifstream file(path, std::ios::binary);
     if (!file) throw InputError(path + ": cannot open it: " + std::strerror(errno));
     file.seekg(0, std::ios::end);
@@ -36,6 +41,13 @@ SongInput readSong(const std::string& path) {
     song.bytes.resize(static_cast<size_t>(size));
     if (size > 0 && !file.read(reinterpret_cast<char*>(song.bytes.data()), size))
         throw InputError(path + ": cannot read it");
+    // Song source is built in memory; its problems name the line and column.
+    const std::string_view text(reinterpret_cast<const char*>(song.bytes.data()), song.bytes.size());
+    if (looksLikeSongSource(text)) {
+        BuiltSong built = buildSongSource(text);
+        if (built.error) throw InputError(sourceErrorText(path, *built.error));
+        song.bytes = std::move(built.image);
+    }
     return song;
 }
 

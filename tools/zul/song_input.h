@@ -1,5 +1,5 @@
-// Reading the SONG argument of a command: a song image file, or the embedded
-// song when no path is given. Every image is checked before it is used.
+// Reading the SONG argument of a command: a song image or song source file,
+// or the embedded song when no path is given. Every image is checked before it is used.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -17,7 +17,8 @@ struct SongInput {
 };
 
 // Reads the image at `path` (the embedded song if empty), without checking it.
-// Throws InputError when the file cannot be read.
+// A file of song source is built into its image (and checked on the way).
+// Throws InputError when the file cannot be read or the source has an error.
 SongInput readSong(const std::string& path);
 
 // The problem checkSong finds, prefixed with the song's name; empty if valid.

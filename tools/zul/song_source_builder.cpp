@@ -1,0 +1,201 @@
+#include "tools/zul/song_source_builder.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <variant>
+
+#include "engine/song_check.h"
+#include "engine/song_image.h"
+#include "tools/zul/song_source_parser.h"
+
+namespace zul {
+
+namespace {
+
+constexpr uint64_t kMaxImageBytes = 256u << 20;
+
+std::vector<uint8_t> envelopeBlock(const SourceModule& module) {
+    std::vector<uint8_t> block{module.spare};
+    for (const auto& envelope : module.envelopes) block.push_back(envelope ? static_cast<uint8_t>(envelope->points.size()) : 0);
+    for (const auto& envelope : module.envelopes) {
+        if (!envelope) continue;
+        block.push_back(envelope->rows);
+        block.push_back(envelope->bipolar);
+        for (const auto& [time, level] : envelope->points) {
+            block.push_back(time);
+            block.push_back(level);
+        }
+    }
+    return block;
+}
+
+std::vector<uint8_t> dataBlock(const SourceModule& module) {
+    std::vector<uint8_t> block = module.type == 0 ? envelopeBlock(module) : std::vector<uint8_t>{};
+    block.insert(block.end(), module.data.begin(), module.data.end());
+    return block;
+}
+
+std::vector<uint8_t> patternBlock(const SourceModule& module) {
+    const uint32_t n = module.layout.rowLength();
+    const size_t patterns = module.patterns.size();
+    std::vector<uint8_t> block(module.initialRow);
+    block.resize(n * (1 + 16 * patterns));
+    for (uint32_t c = 0; c < n; ++c)
+        for (size_t p = 0; p < patterns; ++p)
+            for (uint32_t r = 0; r < 16; ++r)
+                block[kel::SongImage::patternByteOffset(n, static_cast<uint32_t>(patterns), c, static_cast<uint32_t>(p), r)] =
+                    module.patterns[p].rows[r][c];
+    return block;
+}
+
+void put16(std::vector<uint8_t>& out, uint16_t v) {
+    out.push_back(static_cast<uint8_t>(v));
+    out.push_back(static_cast<uint8_t>(v >> 8));
+}
+void put32(std::vector<uint8_t>& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+// The image being filled: every byte remembers which block wrote it, so two
+// blocks that claim one byte with different values are reported.
+class ImageWriter {
+public:
+    explicit ImageWriter(size_t size) : bytes_(size, 0), writer_(size, -1) {}
+
+    void put(uint64_t offset, const std::vector<uint8_t>& block, const SourcePlace& at, const std::string& what) {
+        const int id = static_cast<int>(names_.size());
+        names_.push_back(what);
+        for (size_t i = 0; i < block.size(); ++i) {
+            const size_t k = offset + i;
+            if (writer_[k] >= 0 && bytes_[k] != block[i]) {
+                char text[64];
+                std::snprintf(text, sizeof text, " puts %u at offset %zu, where ", block[i], k);
+                throw SourceError{at, what + text + names_[writer_[k]] + " has " + std::to_string(bytes_[k])};
+            }
+            bytes_[k] = block[i];
+            writer_[k] = id;
+        }
+    }
+    std::vector<uint8_t> take() { return std::move(bytes_); }
+
+private:
+    std::vector<uint8_t> bytes_;
+    std::vector<int> writer_;
+    std::vector<std::string> names_;
+};
+
+std::vector<uint8_t> tables(const SongSource& song) {
+    std::vector<uint8_t> out(song.signature.begin(), song.signature.end());
+    out.push_back(static_cast<uint8_t>(song.modules.size()));
+    out.push_back(static_cast<uint8_t>(song.routes.size()));
+    out.push_back(static_cast<uint8_t>(song.tracks.size()));
+    put16(out, song.orderLength);
+    put16(out, song.tempo);
+    put16(out, song.masterVolume);
+    // Module records are filled in once the offsets are known.
+    out.resize(out.size() + kel::kModuleRecordBytes * song.modules.size());
+    for (const SourceRoute& r : song.routes) {
+        out.push_back(r.source);
+        out.push_back(r.destination);
+        put16(out, r.gain);
+        put16(out, r.pan);
+    }
+    for (const SourceTrack& t : song.tracks) out.push_back(t.module);
+    for (const SourceTrack& t : song.tracks) out.insert(out.end(), t.orders.begin(), t.orders.end());
+    return out;
+}
+
+BuiltSong assemble(const SongSource& song) {
+    std::vector<uint8_t> head = tables(song);
+    const size_t m = song.modules.size();
+    std::vector<std::vector<uint8_t>> data(m), patterns(m);
+    std::vector<uint64_t> dataAt(m), patternsAt(m);
+    uint64_t offset = head.size();
+    for (size_t k = 0; k < m; ++k) {
+        data[k] = dataBlock(song.modules[k]);
+        dataAt[k] = offset;
+        offset += data[k].size();
+    }
+    for (size_t k = 0; k < m; ++k) {
+        patterns[k] = patternBlock(song.modules[k]);
+        patternsAt[k] = offset;
+        offset += patterns[k].size();
+    }
+    uint64_t end = head.size();
+    for (size_t k = 0; k < m; ++k) {
+        const SourceModule& module = song.modules[k];
+        if (module.dataAt) dataAt[k] = *module.dataAt;
+        if (module.patternsAt) patternsAt[k] = *module.patternsAt;
+        if (dataAt[k] > UINT32_MAX || patternsAt[k] > UINT32_MAX)
+            throw SourceError{module.at, "module " + module.name + ": its blocks lie beyond the 32-bit offsets"};
+        end = std::max({end, dataAt[k] + data[k].size(), patternsAt[k] + patterns[k].size()});
+        uint8_t* record = head.data() + kel::kHeaderBytes + kel::kModuleRecordBytes * k;
+        const RowLayout& layout = module.layout;
+        std::vector<uint8_t> fields{module.type, static_cast<uint8_t>(module.patterns.size()), layout.voices,
+                                    layout.fixedBytes, layout.bytesPerVoice};
+        put32(fields, static_cast<uint32_t>(patternsAt[k]));
+        put32(fields, static_cast<uint32_t>(dataAt[k]));
+        std::copy(fields.begin(), fields.end(), record);
+    }
+    for (const SourceBytes& raw : song.rawBytes) end = std::max(end, uint64_t{raw.offset} + raw.bytes.size());
+    if (song.size) {
+        if (*song.size < end)
+            throw SourceError{song.sizePlace, "size " + std::to_string(*song.size) + " is shorter than the " +
+                                                  std::to_string(end) + " bytes the song's blocks need"};
+        end = *song.size;
+    }
+    if (end > kMaxImageBytes) throw SourceError{{1, 1}, "the image would be " + std::to_string(end) + " bytes, far too large"};
+
+    ImageWriter image(end);
+    image.put(0, head, {1, 1}, "the header and tables");
+    for (size_t k = 0; k < m; ++k) {
+        const std::string name = "module " + song.modules[k].name;
+        image.put(dataAt[k], data[k], song.modules[k].at, name + "'s data");
+        image.put(patternsAt[k], patterns[k], song.modules[k].at, name + "'s patterns");
+    }
+    for (const SourceBytes& raw : song.rawBytes) image.put(raw.offset, raw.bytes, raw.at, "the bytes at " + std::to_string(raw.offset));
+    return BuiltSong{image.take(), std::nullopt};
+}
+
+// Where a problem the song check names lies in the text.
+SourcePlace placeOfProblem(const SongSource& song, const std::string& problem) {
+    unsigned first = 0, second = 0;
+    if (std::sscanf(problem.c_str(), "track %u, position %u", &first, &second) == 2 && first >= 1 &&
+        first <= song.tracks.size() && second < song.tracks[first - 1].orderPlaces.size())
+        return song.tracks[first - 1].orderPlaces[second];
+    if (std::sscanf(problem.c_str(), "track %u", &first) == 1 && first >= 1 && first <= song.tracks.size())
+        return song.tracks[first - 1].at;
+    if (std::sscanf(problem.c_str(), "module %u", &first) == 1 && first >= 1 && first <= song.modules.size())
+        return song.modules[first - 1].at;
+    if (std::sscanf(problem.c_str(), "route %u", &first) == 1 && first >= 1 && first <= song.routes.size())
+        return song.routes[first - 1].at;
+    if (problem.find("tempo") != std::string::npos) return song.tempoPlace;
+    return {1, 1};
+}
+
+}  // namespace
+
+BuiltSong assembleSong(const SongSource& song) {
+    try {
+        return assemble(song);
+    } catch (const SourceError& error) {
+        return BuiltSong{{}, error};
+    }
+}
+
+BuiltSong buildSongSource(std::string_view text) {
+    std::variant<SongSource, SourceError> parsed = parseSongSource(text);
+    if (const SourceError* error = std::get_if<SourceError>(&parsed)) return BuiltSong{{}, *error};
+    const SongSource& song = std::get<SongSource>(parsed);
+    BuiltSong built = assembleSong(song);
+    if (built.error) return built;
+    const std::string problem = kel::checkSong(kel::SongImage{built.image.data(), built.image.size()});
+    if (!problem.empty()) return BuiltSong{{}, SourceError{placeOfProblem(song, problem), problem}};
+    return built;
+}
+
+std::string sourceErrorText(const std::string& file, const SourceError& error) {
+    return file + ":" + std::to_string(error.at.line) + ":" + std::to_string(error.at.column) + ": " + error.message;
+}
+
+}  // namespace zul

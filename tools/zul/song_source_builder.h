@@ -1,0 +1,31 @@
+// Song source to song image: parse, lay the blocks out, check the result.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/zul/song_source.h"
+
+namespace zul {
+
+struct BuiltSong {
+    std::vector<uint8_t> image;        // empty when there is an error
+    std::optional<SourceError> error;  // the first problem, placed in the text
+};
+
+// The image of a parsed song. Blocks without explicit offsets go where the
+// usual layout puts them: every ModuleData block in module order, then every
+// PatternBlock in module order, right after the order table. Bytes that two
+// blocks share must agree. Does not run the song check.
+BuiltSong assembleSong(const SongSource& song);
+
+// Parses `text`, assembles it and runs the song check; a problem the check
+// finds is placed at the line of the module, route or track it names.
+BuiltSong buildSongSource(std::string_view text);
+
+// "FILE:LINE:COLUMN: message".
+std::string sourceErrorText(const std::string& file, const SourceError& error);
+
+}  // namespace zul
