@@ -101,8 +101,8 @@ void render(Module* module, float* mono, int32_t frames, float* stereoOut) {
         r->preDelayLine[r->preDelayWrite[1]][1] = v;
         double s[2] = {r->preDelayLine[r->preDelayRead[0]][0], r->preDelayLine[r->preDelayRead[1]][1]};
         for (int c = 0; c < 2; ++c) {
-            if (++r->preDelayRead[c] == kReverbPreDelayFrames) r->preDelayRead[c] = 0;
-            if (++r->preDelayWrite[c] == kReverbPreDelayFrames) r->preDelayWrite[c] = 0;
+            if (++r->preDelayRead[c] >= kReverbPreDelayFrames) r->preDelayRead[c] = 0;
+            if (++r->preDelayWrite[c] >= kReverbPreDelayFrames) r->preDelayWrite[c] = 0;
         }
 
         // All-pass stages: read before write, so equal positions delay by a
