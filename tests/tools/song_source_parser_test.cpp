@@ -1,0 +1,157 @@
+// Song source as people write it: note names, columns, order lines, levels,
+// and errors placed at the line and column where they are.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/song_builder.h"
+#include "tools/zul/note_names.h"
+#include "tools/zul/song_source_builder.h"
+
+namespace kel {
+namespace {
+
+TEST(NoteNames, NameEverySemitoneAndNothingElse) {
+    const struct {
+        int byte;
+        const char* name;
+    } cases[] = {{1, "C-0"}, {2, "C#0"}, {12, "B-0"}, {13, nullptr}, {16, nullptr}, {17, "C-1"},
+                 {74, "A-4"}, {140, "B-8"}, {141, nullptr}, {144, nullptr}, {145, nullptr}, {0, nullptr}, {255, nullptr}};
+    for (const auto& c : cases) {
+        const std::optional<std::string> name = zul::noteName(static_cast<uint8_t>(c.byte));
+        EXPECT_EQ(name.value_or("none"), c.name != nullptr ? c.name : "none") << c.byte;
+    }
+    for (int b = 0; b < 256; ++b) {
+        if (const std::optional<std::string> name = zul::noteName(static_cast<uint8_t>(b))) {
+            EXPECT_EQ(zul::parseNoteName(*name), b) << *name;
+        }
+    }
+}
+
+TEST(NoteNames, FlatsAndSharpsAcrossOctaves) {
+    EXPECT_EQ(zul::parseNoteName("Db4"), zul::parseNoteName("C#4"));
+    EXPECT_EQ(zul::parseNoteName("B#3"), zul::parseNoteName("C-4"));
+    EXPECT_EQ(zul::parseNoteName("Cb4"), zul::parseNoteName("B-3"));
+    for (const char* wrong : {"H-4", "C-9", "Cb0", "c-4", "C4", "C--4", ""}) EXPECT_FALSE(zul::parseNoteName(wrong)) << wrong;
+}
+
+// A source using the shorthands, and the image it must give.
+TEST(SongSourceParser, ShorthandsGiveTheExpectedBytes) {
+    const std::string source = R"(# a comment line
+tempo 0x244   # 580
+volume 37206
+module lead Generator voices 2
+  envelope 3 rows 4 points 0:127 127:0   # bipolar defaults to 0
+  #       wav1 lev1 pit1 wav2 lev2 det vol pit2 harm cut res ecut cenv renv | note slid note2 b17
+  initial   17    . 127    0  127 127   0  127    0 127   0    0  127  127 |    0    0     0 0x11
+  columns vol note note2
+  pattern 0 riff
+     0: . C#4 78
+     1: 200 .. 200
+     2: 7 Db4 0
+  . . .
+  . . .
+  . . .
+  . . .
+  . . .
+  . . .
+  . . .
+  . . .
+  . . .
+  . . .
+  . . .
+  . . .
+  . . .
+module fx Delay
+  data 0a0b 0c
+  initial 0 18 96 0
+route lead -> fx gain 0.5
+route fx -> master gain 1.0 pan -1.0
+route 1 -> master
+track a lead
+track b 2
+order
+0: riff x *2
+2: 0 =200
+=3 .
+)";
+    test::SongBuilder song;
+    song.masterVolume = 37206;
+    song.orderLength = 4;
+    test::ModuleSpec lead{0, 2, 14, 2, {17, 255, 127, 0, 127, 127, 0, 127, 0, 127, 0, 0, 127, 127, 0, 0, 0, 0x11}, {}, {}};
+    lead.data = std::vector<uint8_t>(17, 0);
+    lead.data[0] = 255;
+    lead.data[4] = 2;
+    lead.data.insert(lead.data.end(), {4, 0, 0, 127, 127, 0});
+    test::Pattern riff(16, test::Row(18, 0xFF));
+    riff[0][14] = 66;  // C#4: octave 4, semitone 1
+    riff[0][16] = 78;
+    riff[1][6] = 200;
+    riff[1][16] = 200;
+    riff[2][6] = 7;
+    riff[2][14] = 66;
+    riff[2][16] = 0;
+    lead.patterns = {riff};
+    song.addModule(lead);
+    song.addModule(test::ModuleSpec{3, 1, 1, 3, {0, 18, 96, 0}, {}, {10, 11, 12}});
+    song.addRoute(1, 2, 8192);
+    song.addRoute(2, 0, 16384, 0);
+    song.addRoute(1, 0);
+    song.addTrack(1, {16, 16, 16, 3});
+    song.addTrack(2, {2, 2, 200, 0});
+    const zul::BuiltSong built = zul::buildSongSource(source);
+    ASSERT_FALSE(built.error) << zul::sourceErrorText("source", *built.error);
+    const std::vector<uint8_t> expected = song.build();
+    ASSERT_EQ(built.image.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(built.image[i], expected[i]) << "offset " << i;
+}
+
+// Each broken source gives its first error at LINE:COLUMN.
+TEST(SongSourceParser, ErrorsNameLineAndColumn) {
+    const std::string gen = "module g Generator\n  initial 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n";
+    const std::string rows15 = std::string("  pattern\n") + [] {
+        std::string rows;
+        for (int r = 0; r < 15; ++r) rows += "    . . . . . . . . . . . . . . . .\n";
+        return rows;
+    }();
+    const struct {
+        std::string source;
+        std::string where;  // "LINE:COLUMN: part of the message"
+    } cases[] = {
+        {"tempo 580\nbogus 1\n", "2:1: \"bogus\" is not a keyword"},
+        {"tempo 70000\n", "1:7: tempo 70000 is beyond 65535"},
+        {"envelope 0 points 0:1\n", "1:1: \"envelope\" belongs to a module"},
+        {gen + "  columns note\n  pattern\n    C-4 D-4\n", "5:9: the row has more than its 1 columns"},
+        {gen + "  columns vol note\n  pattern\n    300 C-4\n", "5:5: column vol: 300 is beyond 255"},
+        {gen + "  columns note\n  pattern\n    H-4\n", "5:5: column note: \"H-4\" is not a note"},
+        {gen + "  columns vol\n  pattern\n    C-4\n", "5:5: column vol: \"C-4\" is not a number"},
+        {gen + rows15, "3:3: the pattern has 15 rows, it needs 16"},
+        {gen + "  columns note\n  pattern\n    3: C-4\n", "5:5: this line is row 0, not 3"},
+        {gen + "  envelope 2 points 0:1 90:5 80:5\n", "3:30: point times must not decrease"},
+        {gen + "  envelope 2 points 0:1 128:5\n", "3:25: time 128 is beyond 127"},
+        {gen + "  initial 0 0\n", "3:3: the initial row needs 16 values"},
+        {gen + "route g -> nowhere\n", "3:12: there is no module nowhere"},
+        {gen + "track t g\norder\n  song\n", "5:3: module g (track t) has no pattern song"},
+        {gen + "track t g\norder\n  . .\n", "5:5: the order line has 2 entries"},
+        {gen + "module g Shaper\n", "3:8: there is already a module named g"},
+        {gen + "module s Shaper\n  initial 1 2 3 4\nroute g -> s\nroute s -> g\n", "6:1: route 2: 2 -> 1 closes a cycle"},
+        {"tempo 0\n", "1:1: header: tempo is 0"},
+        {gen + "module v Generator fixed 13\n", "3:1: module 2: its rows are 15 bytes long"},
+        {gen + "module d Delay\n  data ff\n  data-at 44\n", "3:1: module d's data puts 255 at offset 44"},
+        {gen + "size 10\n", "3:1: size 10 is shorter than"},
+        {"signature \"ZU\"\n", "1:1: expected: signature"},
+        {"bytes 3 0g\n", "1:9: raw bytes are pairs of hex digits"},
+        {"tempo 580 # fine\n\"open\n", "2:1: the quoted text has no closing"},
+    };
+    for (const auto& c : cases) {
+        const zul::BuiltSong built = zul::buildSongSource(c.source);
+        ASSERT_TRUE(built.error) << c.source;
+        const std::string text = zul::sourceErrorText("f", *built.error);
+        EXPECT_EQ(text.rfind("f:" + c.where, 0), 0u) << text << "\n--- source:\n" << c.source;
+        EXPECT_TRUE(built.image.empty());
+    }
+}
+
+}  // namespace
+}  // namespace kel
