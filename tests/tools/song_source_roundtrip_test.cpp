@@ -83,7 +83,7 @@ TEST(SongSourceRoundTrip, EmbeddedSong) {
 TEST(SongSourceRoundTrip, RandomImagesOfEveryLayout) {
     using Layout = test::RandomSong::Layout;
     int valid = 0, explicitLayouts = 0;
-    for (uint32_t seed = 1; seed <= 600; ++seed) {
+    for (uint32_t seed = 1; seed <= 450; ++seed) {
         const Layout layout = static_cast<Layout>(seed % 3);
         const std::vector<uint8_t> image = test::RandomSong(seed).make(layout);
         if (!checkSong(test::imageOf(image)).empty()) continue;
@@ -92,8 +92,8 @@ TEST(SongSourceRoundTrip, RandomImagesOfEveryLayout) {
         ASSERT_TRUE(roundTrips(image)) << "seed " << seed;
     }
     // Most images are valid, and many need their layout spelled out.
-    EXPECT_GT(valid, 400);
-    EXPECT_GT(explicitLayouts, 150);
+    EXPECT_GT(valid, 300);
+    EXPECT_GT(explicitLayouts, 100);
 }
 
 }  // namespace

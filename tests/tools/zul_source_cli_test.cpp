@@ -1,0 +1,150 @@
+// zul build and zul dump as users run them, and the other commands reading
+// song source where they read an image.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/offline_render.h"
+#include "engine/song_check.h"
+#include "tests/support/process.h"
+#include "tests/support/song_builder.h"
+#include "tools/zul/song_source_builder.h"
+
+namespace kel {
+namespace {
+
+using test::readFile;
+using test::runProcess;
+using test::writeFile;
+
+const char* const kSource = R"(tempo 580
+volume 30000
+module tone Generator
+  envelope 0 rows 2 points 0:127 127:0
+  initial 17 0 127 0 127 127 0 127 0 127 0 0 127 127 0 0
+  columns note
+  pattern
+    A-4
+    .
+    .
+    .
+    C-5
+    .
+    .
+    .
+    E-5
+    .
+    .
+    .
+    A-5
+    .
+    .
+    .
+route tone -> master gain 0.5
+track melody tone
+order
+0: 0 *2
+)";
+
+class ZulSource : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = ::testing::TempDir() + "zul_source_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "/";
+        runProcess("rm -rf '" + dir_ + "' && mkdir -p '" + dir_ + "'");
+        source_ = dir_ + "song.ksong";
+        writeFile(source_, kSource);
+    }
+    test::ProcessResult zul(const std::string& args) { return runProcess(std::string(ZUL_PATH) + " " + args); }
+    static std::string bytesOf(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }
+
+    std::string dir_, source_;
+};
+
+TEST_F(ZulSource, BuildWritesTheCheckedImage) {
+    const zul::BuiltSong expected = zul::buildSongSource(kSource);
+    ASSERT_FALSE(expected.error);
+    const test::ProcessResult built = zul("build " + source_);
+    ASSERT_EQ(built.status, 0) << built.err;
+    EXPECT_EQ(readFile(dir_ + "song.zul"), bytesOf(expected.image));  // the default name
+    ASSERT_EQ(zul("build " + source_ + " -o " + dir_ + "other.img").status, 0);
+    EXPECT_EQ(readFile(dir_ + "other.img"), bytesOf(expected.image));
+    EXPECT_EQ(zul("check " + dir_ + "other.img").out, "ok\n");
+}
+
+TEST_F(ZulSource, BuildErrorsNameTheSpotAndWriteNothing) {
+    writeFile(source_, std::string(kSource) + "route tone -> tone\n");
+    const test::ProcessResult built = zul("build " + source_ + " -o " + dir_ + "out.zul");
+    EXPECT_EQ(built.status, 1);
+    EXPECT_EQ(built.err, source_ + ":28:1: route 2: 1 -> 1 closes a cycle of routes\n");
+    EXPECT_EQ(runProcess("ls " + dir_).out, "song.ksong\n");
+
+    // The other commands report source errors the same way.
+    for (const char* command : {"check", "render -q --frames 10"}) {
+        const test::ProcessResult result = zul(std::string(command) + " " + source_);
+        EXPECT_EQ(result.status, 1) << command;
+        EXPECT_EQ(result.err, built.err) << command;
+    }
+    EXPECT_EQ(zul("build " + dir_ + "missing.ksong").status, 1);
+}
+
+TEST_F(ZulSource, DumpThenBuildGivesTheSameBytes) {
+    // An image made by hand, not by zul build.
+    test::SongBuilder song;
+    song.orderLength = 2;
+    test::ModuleSpec shaper{1, 0, 4, 0, {2, 84, 0, 0}, {test::repeatRow({1, 2, 3, 255})}, {}};
+    song.addModule(shaper);
+    song.addRoute(1, 0, 1000, 5000);
+    song.addTrack(1, {16, 2});
+    const std::vector<uint8_t> image = song.build();
+    writeFile(dir_ + "hand.zul", bytesOf(image));
+    ASSERT_EQ(zul("dump " + dir_ + "hand.zul -o " + dir_ + "hand.ksong").status, 0);
+    ASSERT_EQ(zul("build " + dir_ + "hand.ksong -o " + dir_ + "again.zul").status, 0);
+    EXPECT_EQ(readFile(dir_ + "again.zul"), bytesOf(image));
+    EXPECT_EQ(zul("dump " + dir_ + "hand.zul").out, readFile(dir_ + "hand.ksong"));
+
+    // The embedded song, through standard output.
+    ASSERT_EQ(runProcess(std::string(ZUL_PATH) + " dump > " + dir_ + "embedded.ksong").status, 0);
+    ASSERT_EQ(zul("build " + dir_ + "embedded.ksong -o -").status, 0);
+}
+
+TEST_F(ZulSource, RenderAndInfoReadSource) {
+    const zul::BuiltSong image = zul::buildSongSource(kSource);
+    const test::ProcessResult raw = zul("render " + source_ + " --frames 5000 --format raw -o - -q");
+    ASSERT_EQ(raw.status, 0) << raw.err;
+    OfflineRender renderer(test::imageOf(image.image));
+    std::vector<int16_t> expected(2 * 5000);
+    renderer.render(expected.data(), 5000);
+    ASSERT_EQ(raw.out.size(), expected.size() * 2);
+    EXPECT_EQ(std::memcmp(raw.out.data(), expected.data(), raw.out.size()), 0);
+    const test::ProcessResult info = zul("info " + source_);
+    EXPECT_EQ(info.status, 0);
+    EXPECT_NE(info.out.find("1 modules, 1 routes, 1 tracks"), std::string::npos) << info.out;
+}
+
+TEST(ExampleSong, BuildsChecksAndLastsTenToTwentySeconds) {
+    const std::string path = std::string(ZUL_SOURCE_DIR) + "/songs/examples/small-hours.ksong";
+    const zul::BuiltSong built = zul::buildSongSource(test::readFile(path));
+    ASSERT_FALSE(built.error) << zul::sourceErrorText(path, *built.error);
+    const SongImage image = test::imageOf(built.image);
+    EXPECT_EQ(checkSong(image), "");
+    const SongHeader h = image.header();
+    const double seconds = h.orderLength * 16.0 * (44100 * 60 / h.tempo) / 44100.0;
+    EXPECT_GE(seconds, 10.0);
+    EXPECT_LE(seconds, 20.0);
+    // It shows Generators with envelopes, a Delay and a Shaper.
+    int generators = 0, delays = 0, shapers = 0;
+    for (int k = 0; k < h.moduleCount; ++k) {
+        const uint8_t type = image.module(k).type;
+        generators += type == 0;
+        delays += type == 3;
+        shapers += type == 1;
+    }
+    EXPECT_GE(generators, 2);
+    EXPECT_GE(delays, 1);
+    EXPECT_GE(shapers, 1);
+}
+
+}  // namespace
+}  // namespace kel
