@@ -1,0 +1,178 @@
+// kelvatry and zul play as the user runs them, with SDL's disk driver as the
+// sound device: the stream the device played is compared with zul render's
+// first frames, the stop is timed, the credits are read back byte for byte.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "app/embedded_song.h"
+#include "tests/app/child_process.h"
+
+namespace kel {
+namespace {
+
+using namespace std::chrono_literals;
+using test::ChildProcess;
+
+constexpr uint64_t kBlockBytes = 884 * 4;
+// More than the 100 blocks of the pre-fill, so the feeder's blocks are heard.
+constexpr uint64_t kBlocksToHear = 120;
+constexpr size_t kMaxPreRollBlocks = 5;
+
+const char kCreditsOnTerminal[] =
+    "Kelvatry\n"
+    "\n"
+    "Created by\n"
+    "        Tessamir\n"
+    "\n"
+    "Generators and effects made by\n"
+    "        Brovalk\n";
+
+struct StopWay {
+    const char* name;
+    std::function<void(ChildProcess&)> apply;
+};
+
+const StopWay kStopWays[] = {
+    {"Enter", [](ChildProcess& c) { c.writeInput("\n"); }},
+    {"EndOfInput", [](ChildProcess& c) { c.closeInput(); }},
+    {"CtrlC", [](ChildProcess& c) { c.signal(SIGINT); }},
+};
+
+class Player : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string base = ::testing::TempDir() + "player_test_" + std::to_string(getpid());
+        streamPath = base + ".raw";
+        songPath = base + ".zul";
+    }
+    void TearDown() override {
+        std::remove(streamPath.c_str());
+        std::remove(songPath.c_str());
+    }
+
+    // The disk driver at one block every 4 ms, five times real time, and no
+    // display, so that the credits go to the terminal.
+    std::map<std::string, std::string> diskDevice() const {
+        return {{"SDL_AUDIODRIVER", "disk"},
+                {"SDL_DISKAUDIOFILE", streamPath},
+                {"SDL_DISKAUDIODELAY", "4"},
+                {"DISPLAY", ""},
+                {"WAYLAND_DISPLAY", ""}};
+    }
+    uint64_t streamBytes() const {
+        std::error_code error;
+        const auto size = std::filesystem::file_size(streamPath, error);
+        return error ? 0 : size;
+    }
+    // Waits (bounded) until the device has played `blocks` blocks.
+    void hear(uint64_t blocks) const {
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (streamBytes() < blocks * kBlockBytes && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(2ms);
+    }
+    // Stops the child the given way; its exit status and how long it took.
+    std::pair<std::optional<int>, std::chrono::milliseconds> stop(ChildProcess& child, const StopWay& way) const {
+        const auto started = std::chrono::steady_clock::now();
+        way.apply(child);
+        const std::optional<int> status = child.wait(5s);
+        return {status, std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)};
+    }
+    // The device's stream is exactly zul render's first frames of the song,
+    // after the silence SDL's device thread may write in the moment between
+    // opening the device (always paused) and starting it: at most a few
+    // whole blocks.
+    void expectStreamIsTheRender(const std::string& song) const {
+        const std::string stream = test::readWholeFile(streamPath);
+        ASSERT_GE(stream.size(), kBlocksToHear * kBlockBytes);
+        ASSERT_EQ(stream.size() % 4, 0u);
+        std::vector<std::string> render = {ZUL_PATH, "render", "--frames", std::to_string(stream.size() / 4),
+                                           "-o", "-", "--format", "raw", "-q"};
+        if (!song.empty()) render.insert(render.begin() + 2, song);
+        ChildProcess zul(render, {});
+        zul.closeInput();
+        ASSERT_EQ(zul.wait(30s), 0) << zul.errors();
+        const std::string expected = zul.output();
+        ASSERT_EQ(expected.size(), stream.size());
+
+        const size_t preRoll = silentBlocksAtStart(stream) - silentBlocksAtStart(expected);
+        ASSERT_LE(preRoll, kMaxPreRollBlocks) << "silent blocks before the song";
+        const size_t length = stream.size() - preRoll * kBlockBytes;
+        size_t differ = 0;
+        while (differ < length && stream[preRoll * kBlockBytes + differ] == expected[differ]) ++differ;
+        EXPECT_EQ(differ, length) << "first difference in frame " << differ / 4 << " (block " << differ / kBlockBytes
+                                  << ") of the song";
+    }
+    static size_t silentBlocksAtStart(const std::string& stream) {
+        const size_t firstSound = stream.find_first_not_of('\0');
+        return (firstSound == std::string::npos ? stream.size() : firstSound) / kBlockBytes;
+    }
+    void writeEmbeddedSong() const {
+        std::ofstream file(songPath, std::ios::binary);
+        file.write(reinterpret_cast<const char*>(kEmbeddedSong), static_cast<std::streamsize>(kEmbeddedSongSize));
+    }
+
+    std::string streamPath, songPath;
+};
+
+TEST_F(Player, KelvatryPlaysTheOfflineRenderAndStopsEveryWay) {
+    for (const StopWay& way : kStopWays) {
+        SCOPED_TRACE(way.name);
+        std::remove(streamPath.c_str());
+        // Arguments have no effect.
+        ChildProcess kelvatry({KELVATRY_PATH, "--help", "song.zul"}, diskDevice());
+        hear(kBlocksToHear);
+        const auto [status, took] = stop(kelvatry, way);
+        EXPECT_EQ(status, 0) << kelvatry.errors();
+        EXPECT_LT(took, 500ms);
+        EXPECT_EQ(kelvatry.output(), kCreditsOnTerminal);
+        expectStreamIsTheRender("");
+    }
+}
+
+TEST_F(Player, KelvatryLosesNoBlockWhileEveryCoreIsBusy) {
+    test::BusyCores busy(static_cast<int>(std::thread::hardware_concurrency()));
+    ChildProcess kelvatry({KELVATRY_PATH}, diskDevice());
+    hear(kBlocksToHear + 30);
+    const auto [status, took] = stop(kelvatry, kStopWays[0]);
+    EXPECT_EQ(status, 0) << kelvatry.errors();
+    EXPECT_LT(took, 500ms);
+    expectStreamIsTheRender("");
+}
+
+TEST_F(Player, ZulPlaysASongFileAsZulRendersIt) {
+    writeEmbeddedSong();
+    ChildProcess zul({ZUL_PATH, "play", songPath}, diskDevice());
+    hear(kBlocksToHear);
+    const auto [status, took] = stop(zul, kStopWays[0]);
+    EXPECT_EQ(status, 0) << zul.errors();
+    EXPECT_LT(took, 500ms);
+    expectStreamIsTheRender(songPath);
+}
+
+TEST_F(Player, WithoutADeviceEachSaysWhyAndFails) {
+    std::map<std::string, std::string> noDevice = diskDevice();
+    noDevice["SDL_AUDIODRIVER"] = "no-such-driver";
+    const std::string reason = " no audio device could be opened (Audio target 'no-such-driver' not available); "
+                               "`zul render` can write the song to a WAV file instead";
+
+    ChildProcess kelvatry({KELVATRY_PATH}, noDevice);
+    EXPECT_EQ(kelvatry.wait(5s), 1);
+    EXPECT_EQ(kelvatry.errors(), "kelvatry:" + reason + ".\n");
+    EXPECT_EQ(kelvatry.output(), "") << "no credits without music";
+
+    ChildProcess zul({ZUL_PATH, "play"}, noDevice);
+    EXPECT_EQ(zul.wait(5s), 1);
+    EXPECT_NE(zul.errors().find(reason), std::string::npos) << zul.errors();
+}
+
+}  // namespace
+}  // namespace kel
