@@ -131,7 +131,9 @@ void addRenderCommand(CLI::App& zul) {
     render->add_option("--format", options->format, "wav or raw (default: from the output's extension, else wav)")
         ->check(CLI::IsMember({"wav", "raw"}));
     render->add_flag("--force", options->force, "Replace an existing output file");
-    render->add_option("--sample", options->samples, "KEY=FILE: every Sampler plays the 16-bit mono WAV FILE on key KEY (1 to 254); repeatable")
+    render
+        ->add_option("--sample", options->samples,
+                     "KEY=FILE: every Sampler plays the 16-bit mono WAV FILE on key KEY (1 to 254); repeatable")
         ->allow_extra_args(false)
         ->check(CLI::Validator(sampleOptionProblem, "KEY=FILE"));
     render->add_flag("-q,--quiet", options->quiet, "No progress bar and no summary");

@@ -28,7 +28,8 @@ SampleOption parseSampleOption(const std::string& text) {
 }
 
 int attachSampleFiles(kel::PlayerState& player, const std::vector<std::string>& options) {
-    if (options.size() > 255) throw InputError("--sample: " + std::to_string(options.size()) + " sounds are more than a Sampler holds (255)");
+    if (options.size() > 255)
+        throw InputError("--sample: " + std::to_string(options.size()) + " sounds are more than a Sampler holds (255)");
     std::vector<kel::SampleSound> sounds;
     for (const std::string& text : options) {
         SampleOption option = parseSampleOption(text);
