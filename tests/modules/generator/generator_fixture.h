@@ -74,6 +74,7 @@ protected:
 
     // Creates, inits and resets the module, then gives it `initialRow` as song start does.
     void start(std::vector<uint8_t> moduleData, const std::vector<uint8_t>& initialRow, uint8_t voices = 1) {
+        if (module) kGeneratorKind.destroy(module);
         data = std::move(moduleData);
         voiceCount = voices;
         module = kGeneratorKind.create();

@@ -108,8 +108,6 @@ TEST_F(GeneratorSet, ChordNotesFillVoicePlacesInOrder) {
             EXPECT_EQ(g().phaseStep[1][0], static_cast<float>(ratio * g().phaseStep[0][0]));
             EXPECT_EQ(g().phaseStep[1][1], static_cast<float>(ratio * g().phaseStep[0][1]));
         }
-        kGeneratorKind.destroy(module);
-        module = nullptr;
     }
 }
 
