@@ -128,6 +128,8 @@ TEST(SongSourceParser, ErrorsNameLineAndColumn) {
         {gen + "  columns vol\n  pattern\n    C-4\n", "5:5: column vol: \"C-4\" is not a number"},
         {gen + rows15, "3:3: the pattern has 15 rows, it needs 16"},
         {gen + "  columns note\n  pattern\n    3: C-4\n", "5:5: this line is row 0, not 3"},
+        {gen + "  columns note\n  pattern\n    99999999999999999999999: C-4\n", "5:5: this line is row 0, not"},
+        {gen + "  pattern 99999999999999999999999\n", "3:11: this is pattern 0"},
         {gen + "  envelope 2 points 0:1 90:5 80:5\n", "3:30: point times must not decrease"},
         {gen + "  envelope 2 points 0:1 128:5\n", "3:25: time 128 is beyond 127"},
         {gen + "  initial 0 0\n", "3:3: the initial row needs 16 values"},

@@ -56,32 +56,41 @@ void put32(std::vector<uint8_t>& out, uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
-// The image being filled: every byte remembers which block wrote it, so two
-// blocks that claim one byte with different values are reported.
+// The image being filled. Two blocks that claim one byte with different
+// values are reported with the name of the block that wrote it first.
 class ImageWriter {
 public:
-    explicit ImageWriter(size_t size) : bytes_(size, 0), writer_(size, -1) {}
+    explicit ImageWriter(size_t size) : bytes_(size, 0), written_(size, false) {}
 
     void put(uint64_t offset, const std::vector<uint8_t>& block, const SourcePlace& at, const std::string& what) {
-        const int id = static_cast<int>(names_.size());
-        names_.push_back(what);
         for (size_t i = 0; i < block.size(); ++i) {
             const size_t k = offset + i;
-            if (writer_[k] >= 0 && bytes_[k] != block[i]) {
+            if (written_[k] && bytes_[k] != block[i]) {
                 char text[64];
                 std::snprintf(text, sizeof text, " puts %u at offset %zu, where ", block[i], k);
-                throw SourceError{at, what + text + names_[writer_[k]] + " has " + std::to_string(bytes_[k])};
+                throw SourceError{at, what + text + firstWriter(k) + " has " + std::to_string(bytes_[k])};
             }
             bytes_[k] = block[i];
-            writer_[k] = id;
+            written_[k] = true;
         }
+        blocks_.push_back({offset, block.size(), what});
     }
     std::vector<uint8_t> take() { return std::move(bytes_); }
 
 private:
+    struct Block {
+        uint64_t offset, size;
+        std::string name;
+    };
+    std::string firstWriter(size_t k) const {
+        for (const Block& b : blocks_)
+            if (k >= b.offset && k - b.offset < b.size) return b.name;
+        return "another block";
+    }
+
     std::vector<uint8_t> bytes_;
-    std::vector<int> writer_;
-    std::vector<std::string> names_;
+    std::vector<bool> written_;
+    std::vector<Block> blocks_;
 };
 
 std::vector<uint8_t> tables(const SongSource& song) {

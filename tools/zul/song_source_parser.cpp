@@ -1,5 +1,6 @@
 #include "tools/zul/song_source_parser.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <set>
@@ -92,7 +93,7 @@ bool checkIndexPrefix(const std::vector<Token>& tokens, size_t& next, size_t exp
     const std::string& text = tokens[0].text;
     if (text.size() < 2 || text.back() != ':' || !isDigits(std::string_view(text).substr(0, text.size() - 1)))
         return false;
-    const uint64_t index = *parseUnsigned(std::string_view(text).substr(0, text.size() - 1));
+    const uint64_t index = parseUnsigned(std::string_view(text).substr(0, text.size() - 1)).value_or(UINT64_MAX);
     if (index != expected)
         fail(tokens[0], std::string("this line is ") + what + " " + std::to_string(expected) + ", not " +
                             std::to_string(index));
@@ -267,7 +268,7 @@ private:
             pattern.at = t[0].at;
             size_t i = 1;
             if (i < t.size() && isDigits(t[i].text)) {
-                if (*parseUnsigned(t[i].text) != module.patterns.size())
+                if (parseUnsigned(t[i].text).value_or(UINT64_MAX) != module.patterns.size())
                     fail(t[i], "this is pattern " + std::to_string(module.patterns.size()) + ", not " + t[i].text);
                 ++i;
             }
