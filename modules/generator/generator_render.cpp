@@ -138,7 +138,8 @@ double filterFrame(Generator& g, const RenderConstants& rc, double acc, float f1
 void renderGenerator(Generator& g, float* mono, int32_t frames) {
     const RenderConstants rc = renderConstants(g);
     resolveSlots(g);
-    // With no harmonic weight the harmonic sum is the fundamental's point alone.
+    // With no harmonic weight the full sum adds only zeros to the fundamental's
+    // point, so reading that point alone gives the same bits.
     const bool plain = g.harmonics == 0.0f;
     double frequency = g.noteFrequency;
     for (int32_t n = 0; n < frames; ++n) {

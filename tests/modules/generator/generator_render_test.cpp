@@ -353,7 +353,7 @@ TEST_F(GeneratorFilter, NonPositiveDampingSmoothsWithoutResonance) {
     }
 }
 
-// Small positive D is unstable (|g| > 1) as specified; the state restarts
+// A small positive D makes the filter unstable (|g| > 1); the state restarts
 // from rest before inf or NaN can escape.
 TEST_F(GeneratorFilter, UnstableSettingsNeverLeakInfOrNaN) {
     g().cutoff = 1.0f;
