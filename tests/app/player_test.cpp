@@ -26,6 +26,10 @@ constexpr uint64_t kBlockBytes = 884 * 4;
 // More than the 100 blocks of the pre-fill, so the feeder's blocks are heard.
 constexpr uint64_t kBlocksToHear = 120;
 constexpr size_t kMaxPreRollBlocks = 5;
+// From the request to the end of the process, with room for sanitizer builds
+// and busy cores; a plain build takes about 60 ms, 40 of them SDL draining
+// its device.
+constexpr auto kStopWithin = 750ms;
 
 const char kCreditsOnTerminal[] =
     "Kelvatry\n"
@@ -132,7 +136,7 @@ TEST_F(Player, KelvatryPlaysTheOfflineRenderAndStopsEveryWay) {
         hear(kBlocksToHear);
         const auto [status, took] = stop(kelvatry, way);
         EXPECT_EQ(status, 0) << kelvatry.errors();
-        EXPECT_LT(took, 500ms);
+        EXPECT_LT(took, kStopWithin);
         EXPECT_EQ(kelvatry.output(), kCreditsOnTerminal);
         expectStreamIsTheRender("");
     }
@@ -144,7 +148,7 @@ TEST_F(Player, KelvatryLosesNoBlockWhileEveryCoreIsBusy) {
     hear(kBlocksToHear + 30);
     const auto [status, took] = stop(kelvatry, kStopWays[0]);
     EXPECT_EQ(status, 0) << kelvatry.errors();
-    EXPECT_LT(took, 500ms);
+    EXPECT_LT(took, kStopWithin);
     expectStreamIsTheRender("");
 }
 
@@ -154,8 +158,59 @@ TEST_F(Player, ZulPlaysASongFileAsZulRendersIt) {
     hear(kBlocksToHear);
     const auto [status, took] = stop(zul, kStopWays[0]);
     EXPECT_EQ(status, 0) << zul.errors();
-    EXPECT_LT(took, 500ms);
+    EXPECT_LT(took, kStopWithin);
     expectStreamIsTheRender(songPath);
+}
+
+// A command's standard output, or nothing if it failed.
+std::optional<std::string> outputOf(const std::vector<std::string>& command,
+                                    const std::map<std::string, std::string>& environment) {
+    ChildProcess child(command, environment);
+    child.closeInput();
+    if (child.wait(5s) != 0) return std::nullopt;
+    return child.output();
+}
+
+// On a desktop (here a virtual X server) the credits are a message box, and
+// dismissing it stops the music.
+TEST_F(Player, KelvatryShowsTheCreditsBoxOnADesktop) {
+    for (const char* tool : {"/usr/bin/Xvfb", "/usr/bin/xwininfo", "/usr/bin/xdotool"})
+        if (access(tool, X_OK) != 0) GTEST_SKIP() << tool << " is not installed";
+    ChildProcess server({"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "640x480x24", "-nolisten", "tcp"}, {});
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (server.output().find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(5ms);
+    const std::string number = server.output();
+    ASSERT_NE(number.find('\n'), std::string::npos) << "no X server: " << server.errors();
+    std::map<std::string, std::string> desktop = diskDevice();
+    desktop["DISPLAY"] = ":" + number.substr(0, number.find('\n'));
+
+    ChildProcess kelvatry({KELVATRY_PATH}, desktop);
+    std::string window;
+    while (window.empty() && std::chrono::steady_clock::now() < deadline + 5s) {
+        // xdotool cannot find the box by name (its title is UTF-8), xwininfo can.
+        const std::optional<std::string> tree = outputOf({"/usr/bin/xwininfo", "-root", "-tree"}, desktop);
+        const size_t title = tree ? tree->find("\"Kelvatry\"") : std::string::npos;
+        if (title != std::string::npos) {
+            const size_t start = tree->rfind('\n', title) + 1;
+            window = tree->substr(start, title - start);
+            window.erase(0, window.find_first_not_of(' '));
+            window = window.substr(0, window.find(' '));
+        } else {
+            std::this_thread::sleep_for(20ms);
+        }
+    }
+    ASSERT_FALSE(window.empty()) << "no credits box; kelvatry said: " << kelvatry.errors();
+    hear(kBlocksToHear);
+
+    const StopWay okButton = {"Return in the box", [&](ChildProcess&) {
+                                  EXPECT_TRUE(outputOf({"/usr/bin/xdotool", "key", "--window", window, "Return"}, desktop));
+                              }};
+    const auto [status, took] = stop(kelvatry, okButton);
+    EXPECT_EQ(status, 0) << kelvatry.errors();
+    EXPECT_LT(took, kStopWithin);
+    EXPECT_EQ(kelvatry.output(), "") << "the box, not the terminal, shows the credits";
+    expectStreamIsTheRender("");
 }
 
 TEST_F(Player, WithoutADeviceEachSaysWhyAndFails) {
