@@ -12,10 +12,9 @@ namespace {
 kel::PlayerState player;
 kel::AudioOutput output;
 
-int noDevice() {
-    std::fprintf(stderr,
-                 "kelvatry: no audio device could be opened (%s); `zul render` can write the song to a WAV "
-                 "file instead.\n",
+// The one way kelvatry fails: one sentence with the reason, and status 1.
+int cannotPlay(const char* what) {
+    std::fprintf(stderr, "kelvatry: %s (%s); `zul render` can write the song to a WAV file instead.\n", what,
                  output.error.c_str());
     return 1;
 }
@@ -23,11 +22,11 @@ int noDevice() {
 }  // namespace
 
 int main() {
-    if (!kel::openAudio(player, output)) return noDevice();
+    if (!kel::openAudio(player, output)) return cannotPlay("no audio device could be opened");
     kel::loadSong(player, kel::embeddedSong());
     if (!kel::startSong(player, output)) {
         kel::closeAudio(player, output);
-        return noDevice();
+        return cannotPlay("the audio device could not start playing");
     }
     kel::showCredits();
     kel::closeAudio(player, output);

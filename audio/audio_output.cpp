@@ -1,6 +1,7 @@
 #include "audio/audio_output.h"
 
 #include <chrono>
+#include <system_error>
 
 #include "audio/thread_priority.h"
 #include "engine/block_renderer.h"
@@ -63,7 +64,15 @@ bool startSong(PlayerState& player, AudioOutput& output) {
 
     if (!output.backend->play(output.device, output.error)) return false;
     player.playing.store(1);
-    output.feeder = std::thread([&player, &output] { feederLoop(player, output); });
+    try {
+        output.feeder = std::thread([&player, &output] { feederLoop(player, output); });
+    } catch (const std::system_error& error) {
+        // Without a feeder the ring would loop two seconds for ever.
+        player.playing.store(0);
+        output.backend->stop(output.device);
+        output.error = std::string("cannot start the feeder thread: ") + error.what();
+        return false;
+    }
     return true;
 }
 

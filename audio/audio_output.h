@@ -40,7 +40,8 @@ bool openAudio(PlayerState& player, AudioOutput& output);
 
 // After loadSong: start-of-song state, all blocks of the ring rendered, the
 // device playing from byte 0, the feeder running. False, with output.error,
-// if the device fails to start (nothing is left running then).
+// if the device or the feeder thread fails to start (nothing is left running
+// then).
 bool startSong(PlayerState& player, AudioOutput& output);
 
 // The feeder thread's body.

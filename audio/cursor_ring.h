@@ -20,6 +20,7 @@ namespace kel {
 
 class CursorRing {
 public:
+    // ringBytes: a whole number (at least one) of blocks of blockBytes > 0.
     CursorRing(uint32_t ringBytes, uint32_t blockBytes);
 
     RingAccess access();

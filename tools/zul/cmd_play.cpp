@@ -59,17 +59,17 @@ void runPlay(const std::string& path) {
     const SongInput song = readCheckedSong(path);
     auto player = std::make_unique<kel::PlayerState>();
     kel::AudioOutput output;
-    const auto noDevice = [&output] {
-        return InputError("no audio device could be opened (" + output.error +
+    const auto cannotPlay = [&output](const std::string& what) {
+        return InputError("zul play: " + what + " (" + output.error +
                           "); `zul render` can write the song to a WAV file instead");
     };
-    if (!kel::openAudio(*player, output)) throw noDevice();
+    if (!kel::openAudio(*player, output)) throw cannotPlay("no audio device could be opened");
     kel::loadSong(*player, song.image());
     const SongClock clock{player->sampleRate, player->RowFrames, player->header.orderLength, player->header.trackCount};
     if (!kel::startSong(*player, output)) {
         kel::closeAudio(*player, output);
         kel::unloadSong(*player);
-        throw noDevice();
+        throw cannotPlay("the audio device could not start playing");
     }
 
     const bool live = isatty(STDERR_FILENO);
