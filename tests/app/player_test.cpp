@@ -184,6 +184,7 @@ TEST_F(Player, KelvatryShowsTheCreditsBoxOnADesktop) {
     ASSERT_NE(number.find('\n'), std::string::npos) << "no X server: " << server.errors();
     std::map<std::string, std::string> desktop = diskDevice();
     desktop["DISPLAY"] = ":" + number.substr(0, number.find('\n'));
+    desktop["LSAN_OPTIONS"] = "suppressions=" KELVATRY_SOURCE_DIR "/tests/app/lsan_suppressions.txt:print_suppressions=0";
 
     ChildProcess kelvatry({KELVATRY_PATH}, desktop);
     std::string window;
