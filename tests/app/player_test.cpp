@@ -45,6 +45,8 @@ struct StopWay {
     std::function<void(ChildProcess&)> apply;
 };
 
+void PrintTo(const StopWay& way, std::ostream* out) { *out << way.name; }
+
 const StopWay kStopWays[] = {
     {"Enter", [](ChildProcess& c) { c.writeInput("\n"); }},
     {"EndOfInput", [](ChildProcess& c) { c.closeInput(); }},
@@ -127,20 +129,21 @@ protected:
     std::string streamPath, songPath;
 };
 
-TEST_F(Player, KelvatryPlaysTheOfflineRenderAndStopsEveryWay) {
-    for (const StopWay& way : kStopWays) {
-        SCOPED_TRACE(way.name);
-        std::remove(streamPath.c_str());
-        // Arguments have no effect.
-        ChildProcess kelvatry({KELVATRY_PATH, "--help", "song.zul"}, diskDevice());
-        hear(kBlocksToHear);
-        const auto [status, took] = stop(kelvatry, way);
-        EXPECT_EQ(status, 0) << kelvatry.errors();
-        EXPECT_LT(took, kStopWithin);
-        EXPECT_EQ(kelvatry.output(), kCreditsOnTerminal);
-        expectStreamIsTheRender("");
-    }
+class KelvatryStop : public Player, public ::testing::WithParamInterface<StopWay> {};
+
+TEST_P(KelvatryStop, PlaysTheOfflineRenderUntilStopped) {
+    // Arguments have no effect.
+    ChildProcess kelvatry({KELVATRY_PATH, "--help", "song.zul"}, diskDevice());
+    hear(kBlocksToHear);
+    const auto [status, took] = stop(kelvatry, GetParam());
+    EXPECT_EQ(status, 0) << kelvatry.errors();
+    EXPECT_LT(took, kStopWithin);
+    EXPECT_EQ(kelvatry.output(), kCreditsOnTerminal);
+    expectStreamIsTheRender("");
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryWay, KelvatryStop, ::testing::ValuesIn(kStopWays),
+                         [](const ::testing::TestParamInfo<StopWay>& info) { return std::string(info.param.name); });
 
 TEST_F(Player, KelvatryLosesNoBlockWhileEveryCoreIsBusy) {
     test::BusyCores busy(static_cast<int>(std::thread::hardware_concurrency()));
