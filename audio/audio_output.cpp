@@ -103,7 +103,8 @@ void closeAudio(PlayerState& player, AudioOutput& output) {
 
 PlayingNow playingNow(const PlayerState& player, const AudioOutput& output) {
     if (output.device == nullptr || !output.blockStatus) return {};
-    const uint32_t cursorFrame = (output.backend->playCursor(output.device) / 4) % static_cast<uint32_t>(player.ringFrames);
+    const uint32_t cursor = output.backend->playCursor(output.device);
+    const uint32_t cursorFrame = (cursor / 4) % static_cast<uint32_t>(player.ringFrames);
     const int32_t block = static_cast<int32_t>(cursorFrame / static_cast<uint32_t>(player.BlockFrames));
     const BlockStatus& status = output.blockStatus[block];
     PlayingNow now;

@@ -26,7 +26,8 @@ void raiseThreadPriority() {
     const long floor = limit.rlim_cur == RLIM_INFINITY ? -20 : 20 - static_cast<long>(limit.rlim_cur);
     const pid_t thread = static_cast<pid_t>(syscall(SYS_gettid));
     const int current = getpriority(PRIO_PROCESS, static_cast<id_t>(thread));
-    if (floor < current) setpriority(PRIO_PROCESS, static_cast<id_t>(thread), static_cast<int>(floor < -20 ? -20 : floor));
+    if (floor < current)
+        setpriority(PRIO_PROCESS, static_cast<id_t>(thread), static_cast<int>(floor < -20 ? -20 : floor));
 }
 
 }  // namespace kel

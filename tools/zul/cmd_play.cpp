@@ -77,7 +77,9 @@ void runPlay(const std::string& path) {
     std::size_t shownWidth = 0;
     const auto showStatus = [&] {
         const std::string line = statusLine(clock, kel::playingNow(*player, output));
-        std::fprintf(stderr, "\r%s%*s", line.c_str(), static_cast<int>(shownWidth > line.size() ? shownWidth - line.size() : 0), "");
+        // Spaces wipe what is left of a longer previous line.
+        const int wipe = static_cast<int>(shownWidth > line.size() ? shownWidth - line.size() : 0);
+        std::fprintf(stderr, "\r%s%*s", line.c_str(), wipe, "");
         std::fflush(stderr);
         shownWidth = line.size();
     };
@@ -94,7 +96,8 @@ void runPlay(const std::string& path) {
 
 void addPlayCommand(CLI::App& zul) {
     auto path = std::make_shared<std::string>();
-    CLI::App* command = zul.add_subcommand("play", "Play a song through the sound device until Enter, Ctrl-D or Ctrl-C");
+    CLI::App* command =
+        zul.add_subcommand("play", "Play a song through the sound device until Enter, Ctrl-D or Ctrl-C");
     command->add_option("SONG", *path, "Song image file (default: the embedded song)");
     command->callback([path] { runPlay(*path); });
 }
@@ -108,7 +111,9 @@ namespace zul {
 void addPlayCommand(CLI::App& zul) {
     CLI::App* command = zul.add_subcommand("play", "Play a song through the sound device (not in this build)");
     command->allow_extras();
-    command->callback([] { throw InputError("this zul was built without the player, so it cannot play; zul render writes a WAV file"); });
+    command->callback([] {
+        throw InputError("this zul was built without the player, so it cannot play; zul render writes a WAV file");
+    });
 }
 
 }  // namespace zul
