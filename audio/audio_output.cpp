@@ -89,6 +89,9 @@ void feederLoop(PlayerState& player, AudioOutput& output) {
 }
 
 void stopAudio(PlayerState& player, AudioOutput& output) {
+    // Joined rather than polled through feederRunning: the stop takes at most
+    // one 5 ms poll, and a stop right after the start also waits for a feeder
+    // that has not yet set the flag.
     player.playing.store(0);
     if (output.feeder.joinable()) output.feeder.join();
     if (output.device) output.backend->stop(output.device);
