@@ -1,9 +1,5 @@
 #include "audio/audio_output.h"
 
-#include <chrono>
-#include <system_error>
-
-#include "audio/thread_priority.h"
 #include "engine/block_renderer.h"
 #include "engine/song_loader.h"
 #include "modules/generator/synth_tables.h"
@@ -12,7 +8,7 @@ namespace kel {
 
 namespace {
 
-constexpr auto kCursorPoll = std::chrono::milliseconds(5);
+constexpr int kCursorPollMilliseconds = 5;
 
 uint64_t soundingTracks(const PlayerState& player) {
     uint64_t mask = 0;
@@ -37,6 +33,11 @@ void renderAndPublish(PlayerState& player, AudioOutput& output) {
 int32_t blockAtCursor(const PlayerState& player, uint32_t cursor) {
     return static_cast<int32_t>(((cursor / 4) % static_cast<uint32_t>(player.ringFrames)) /
                                 static_cast<uint32_t>(player.BlockFrames));
+}
+
+void runFeeder(void* output) {
+    auto* out = static_cast<AudioOutput*>(output);
+    feederLoop(*out->player, *out);
 }
 
 }  // namespace
@@ -64,13 +65,11 @@ bool startSong(PlayerState& player, AudioOutput& output) {
 
     if (!output.backend->play(output.device, output.error)) return false;
     player.playing.store(1);
-    try {
-        output.feeder = std::thread([&player, &output] { feederLoop(player, output); });
-    } catch (const std::system_error& error) {
+    output.player = &player;
+    if (!output.feeder.start(runFeeder, &output, output.error)) {
         // Without a feeder the ring would loop two seconds for ever.
         player.playing.store(0);
         output.backend->stop(output.device);
-        output.error = std::string("cannot start the feeder thread: ") + error.what();
         return false;
     }
     return true;
@@ -78,22 +77,18 @@ bool startSong(PlayerState& player, AudioOutput& output) {
 
 void feederLoop(PlayerState& player, AudioOutput& output) {
     player.feederRunning.store(1);
-    raiseThreadPriority();
     while (player.playing.load()) {
         const int32_t playBlock = blockAtCursor(player, output.backend->playCursor(output.device));
         // Every block the cursor has left behind, never the one under it.
         while (player.nextBlock != playBlock) renderAndPublish(player, output);
-        std::this_thread::sleep_for(kCursorPoll);
+        sleepMilliseconds(kCursorPollMilliseconds);
     }
     player.feederRunning.store(0);
 }
 
 void stopAudio(PlayerState& player, AudioOutput& output) {
-    // Joined rather than polled through feederRunning: the stop takes at most
-    // one 5 ms poll, and a stop right after the start also waits for a feeder
-    // that has not yet set the flag.
     player.playing.store(0);
-    if (output.feeder.joinable()) output.feeder.join();
+    output.feeder.join(player.feederRunning);
     if (output.device) output.backend->stop(output.device);
 }
 

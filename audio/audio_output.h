@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <thread>
 
+#include "audio/feeder_thread.h"
 #include "audio/sound_device.h"
 #include "engine/player_state.h"
 
@@ -29,7 +29,8 @@ struct AudioOutput {
     const SoundBackend* backend = &platformSoundBackend();
     void* device = nullptr;
     std::string error;  // why openAudio or startSong failed
-    std::thread feeder;
+    FeederThread feeder;
+    PlayerState* player = nullptr;  // the song the feeder plays, set by startSong
     uint64_t framesRendered = 0;                  // owned by the thread that renders
     std::unique_ptr<BlockStatus[]> blockStatus;   // one per block of the ring
 };
