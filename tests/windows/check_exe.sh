@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Builds the 32-bit kelvatry.exe (cmake --workflow --preset windows) and checks
+# it without running it: a PE32 i386 GUI program that imports system DLLs
+# only, never MinGW's run-time DLLs. Prints its size and its imports.
+# Usage: tests/windows/check_exe.sh [--no-build]
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+if [ "${1:-}" != "--no-build" ]; then
+  cmake --workflow --preset windows >/dev/null
+fi
+exe=build/win32/app/kelvatry.exe
+objdump=i686-w64-mingw32-objdump
+headers=$("$objdump" -f -p "$exe")
+
+fail() { echo "FAIL: $exe: $*" >&2; exit 1; }
+grep -q 'file format pei-i386' <<<"$headers" || fail "not a PE file for i386"
+grep -Eq '^Magic[[:space:]]+010b' <<<"$headers" || fail "not PE32"
+grep -Eq '^Subsystem[[:space:]]+00000002' <<<"$headers" || fail "not a GUI program"
+
+# What a plain Windows installation carries.
+allowed='^(kernel32|user32|gdi32|advapi32|ole32|winmm|dsound|msvcrt)\.dll$'
+imports=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers")
+[ -n "$imports" ] || fail "no imports found"
+while read -r dll; do
+  lower=$(tr '[:upper:]' '[:lower:]' <<<"$dll")
+  [[ $lower =~ $allowed ]] || fail "imports $dll, which is not a system DLL"
+done <<<"$imports"
+
+echo "ok: $exe is a PE32 i386 GUI program of $(stat -c %s "$exe") bytes importing $(tr '\n' ' ' <<<"$imports")"
