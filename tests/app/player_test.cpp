@@ -191,7 +191,9 @@ TEST_F(Player, KelvatryShowsTheCreditsBoxOnADesktop) {
 
     ChildProcess kelvatry({KELVATRY_PATH}, desktop);
     std::string window;
-    while (window.empty() && std::chrono::steady_clock::now() < deadline + 5s) {
+    // Generous: under a sanitizer on a busy machine the box can take seconds.
+    const auto boxDeadline = std::chrono::steady_clock::now() + 30s;
+    while (window.empty() && std::chrono::steady_clock::now() < boxDeadline) {
         // xdotool cannot find the box by name (its title is UTF-8), xwininfo can.
         const std::optional<std::string> tree = outputOf({"/usr/bin/xwininfo", "-root", "-tree"}, desktop);
         const size_t title = tree ? tree->find("\"Kelvatry\"") : std::string::npos;
