@@ -22,7 +22,7 @@ public:
         module->type = static_cast<uint8_t>(type);
         module->player = &player_;
         player_.modules[0] = ModulePtr(module, ModuleDeleter{player_.catalog});
-        kind.ops.init(module);
+        if (kind.ops.init(module) & ModuleFlags::Stereo) stereo_.resize(2 * static_cast<size_t>(player_.BlockFrames));
         kind.ops.reset(module);
         kind.ops.set(module, row.data(), 1);
     }
@@ -42,7 +42,7 @@ public:
         for (auto _ : state) {
             beforeBlock(blockNumber++);
             std::memcpy(block.data(), input.data(), input.size() * sizeof(float));
-            kind_.ops.render(module(), block.data(), frames, nullptr);
+            kind_.ops.render(module(), block.data(), frames, stereo_.empty() ? nullptr : stereo_.data());
             benchmark::DoNotOptimize(block.data());
             benchmark::ClobberMemory();
         }
@@ -57,6 +57,7 @@ public:
 private:
     const ModuleKind& kind_;
     PlayerState player_;
+    std::vector<float> stereo_;  // for a stereo module's output
 };
 
 }  // namespace kel::bench
