@@ -2,11 +2,12 @@
 # Builds the 32-bit kelvatry.exe (cmake --workflow --preset windows) and checks
 # it without running it: a PE32 i386 GUI program that imports system DLLs
 # only, never MinGW's run-time DLLs. Prints its size and its imports.
-# Usage: tests/windows/check_exe.sh [--no-build]
+# Installs MinGW when missing. Usage: tests/windows/check_exe.sh [--no-build]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 if [ "${1:-}" != "--no-build" ]; then
+  scripts/install-deps g++-mingw-w64-i686
   cmake --workflow --preset windows >/dev/null
 fi
 exe=build/win32/app/kelvatry.exe

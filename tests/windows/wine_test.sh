@@ -85,7 +85,7 @@ play() {
     >"$out/sink.raw" &
   local recorder=$!
   pids+=($recorder)
-  sleep 0.5
+  sleep 2
   # Wine's DirectSound traces every GetCurrentPosition with the position it
   # returns and the tick count: the play cursor's log.
   WINEDEBUG=-all,trace+dsound "${audio_nice[@]}" timeout 90 /usr/lib/wine/wine64 "$exe" 2>"$out/dsound.log" &
