@@ -5,9 +5,8 @@
 #include <mmsystem.h>
 #include <dsound.h>
 
-#include <cstdio>
-
 #include "audio/sound_device.h"
+#include "audio/windows_error.h"
 
 namespace kel {
 
@@ -41,9 +40,7 @@ void release(DirectSoundDevice* d) {
 }
 
 void describeFailure(const char* call, HRESULT result, std::string& error) {
-    char text[80];
-    std::snprintf(text, sizeof text, "%s failed with error 0x%08lX", call, static_cast<unsigned long>(result));
-    error = text;
+    error = std::string(call) + " failed with error " + windowsErrorCode(static_cast<uint32_t>(result));
 }
 
 // The device and both buffers, or null with the call that failed. The

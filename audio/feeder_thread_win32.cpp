@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "audio/feeder_thread.h"
+#include "audio/windows_error.h"
 
 namespace kel {
 
@@ -23,7 +24,7 @@ bool FeederThread::start(void (*body)(void*), void* context, std::string& error)
     context_ = context;
     HANDLE thread = CreateThread(nullptr, 0, threadEntry, this, 0, nullptr);
     if (thread == nullptr) {
-        error = "cannot start the feeder thread (error " + std::to_string(GetLastError()) + ")";
+        error = "CreateThread failed with error " + windowsErrorCode(GetLastError());
         return false;
     }
     SetThreadPriority(thread, THREAD_PRIORITY_TIME_CRITICAL);
