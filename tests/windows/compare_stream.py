@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks what kelvatry.exe played under Wine.
 
-    compare_stream.py RENDER SINK DSOUND_LOG
+    compare_stream.py RENDER SINK WINE_LOG
 
 RENDER: `zul render --format raw` of the song (16-bit stereo), longer than the
 recording. SINK: the null sink's monitor recorded with parec, same format,

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # kelvatry.exe for 64-bit Windows, run under wine64 with the real DirectSound
-# and MessageBoxA code paths: Xvfb as the display, a PulseAudio null sink as
-# the sound device. Checks that the credits box appears, that the program exits
-# with 0 once the box is dismissed with Enter, that the play cursor moved at
-# real-time pace, and that what reached the sink is `zul render`'s stream of
-# the same song from its first frame.
+# and MessageBoxA code paths, Xvfb as the display. Checks:
+# - without a sound server: one box saying that no sound device could be
+#   opened, with the error code, and exit code 1;
+# - with a PulseAudio null sink as the sound device: the credits box, exit
+#   code 0 once it is dismissed with Enter, the play cursor moving at real-time
+#   pace, and what reached the sink being `zul render`'s stream of the same
+#   song from its first frame.
 #
 # Installs what is missing, builds build/win64 and zul (build/release), and
 # ends every process it started, whatever happens. Every wait is bounded.
@@ -51,7 +53,7 @@ wait_for() {
 # does not starve Wine's mixer or the sink.
 audio_nice=(nice -n -10)
 
-echo "== Xvfb and a PulseAudio null sink"
+echo "== Xvfb and a wine prefix"
 Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$work/display" 2>"$work/xvfb.log" &
 pids+=($!)
 wait_for 10 test -s "$work/display" || fail "Xvfb did not start"
@@ -59,6 +61,55 @@ export DISPLAY=":$(cat "$work/display")"
 
 mkdir -m 700 "$work/run" "$work/home"
 export XDG_RUNTIME_DIR=$work/run HOME=$work/home
+# No sound server is ever started behind the test's back.
+echo "autospawn = no" >"$work/client.conf"
+export PULSE_CLIENTCONFIG=$work/client.conf
+
+export WINEPREFIX=$work/prefix WINELOADER=/usr/lib/wine/wine64 WINESERVER=/usr/lib/wine/wineserver64
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+"${audio_nice[@]}" timeout 120 /usr/lib/wine/wine64 wineboot --init >"$work/wineboot.log" 2>&1 || fail "wineboot failed"
+timeout 30 /usr/lib/wine/wineserver64 -w || true
+
+# start LOG: runs kelvatry.exe in the background with Wine's traces in LOG:
+# the text of every message box (msgbox) and every DirectSound call, among
+# them each GetCurrentPosition with the position it returns and the tick
+# count (dsound). Sets `program`.
+start() {
+  WINEDEBUG=-all,trace+msgbox,trace+dsound "${audio_nice[@]}" timeout 90 /usr/lib/wine/wine64 "$exe" 2>"$1" &
+  program=$!
+  pids+=($program)
+}
+# wait_for_box LOG: sets `window` to the id of the window titled Kelvatry,
+# once the box's text is in LOG.
+wait_for_box() {
+  window=$(timeout 30 xdotool search --sync --name '^Kelvatry$' 2>/dev/null | head -1 || true)
+  [ -n "$window" ] || fail "no window titled Kelvatry within 30 s"
+  wait_for 10 grep -q 'msgbox:MSGBOX_OnInit' "$1" || fail "no message box text in $1"
+}
+# dismiss: Enter on the box; sets `status` to the program's exit code.
+dismiss() {
+  xdotool key --window "$window" Return 2>/dev/null
+  timeout 20 tail --pid="$program" -f /dev/null || fail "kelvatry.exe still running 20 s after Enter"
+  status=0
+  wait "$program" || status=$?
+}
+# box_text LOG: the text of the one message box shown.
+box_text() {
+  [ "$(grep -c 'msgbox:MSGBOX_OnInit' "$1")" -eq 1 ] || fail "not exactly one message box"
+  sed -n 's/.*msgbox:MSGBOX_OnInit //p' "$1"
+}
+
+echo "== no sound device"
+start "$out/no-device.log"
+wait_for_box "$out/no-device.log"
+dismiss
+[ "$status" -eq 1 ] || fail "kelvatry.exe without a sound device exited with $status, not 1"
+text=$(box_text "$out/no-device.log")
+[[ $text == 'L"The music cannot play because no sound device could be opened.\n\nDirectSoundCreate8 failed with error 0x'*'."' ]] ||
+  fail "the box does not say that no sound device could be opened: $text"
+echo "ok: exit code 1 after one box: $text"
+
+echo "== a PulseAudio null sink"
 cat >"$work/pulse.pa" <<'PA'
 load-module module-null-sink sink_name=nul rate=44100
 load-module module-native-protocol-unix
@@ -68,17 +119,12 @@ PA
 pids+=($!)
 wait_for 10 pactl info || fail "PulseAudio did not start"
 
-echo "== wine prefix"
-export WINEPREFIX=$work/prefix WINELOADER=/usr/lib/wine/wine64 WINESERVER=/usr/lib/wine/wineserver64
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-"${audio_nice[@]}" timeout 120 /usr/lib/wine/wine64 wineboot --init >"$work/wineboot.log" 2>&1 || fail "wineboot failed"
-timeout 30 /usr/lib/wine/wineserver64 -w || true
-
 play_seconds=6
 "$zul" render --frames $((44100 * (play_seconds + 6))) --format raw -o "$out/render.raw" -q
 
-# One run: starts kelvatry.exe while the sink is recorded, waits for its box,
-# lets it play, dismisses the box with Enter and checks the exit code.
+# One run: starts kelvatry.exe while the sink is recorded, waits for the
+# credits box, lets the music play, dismisses the box with Enter and checks
+# the exit code and the box's text.
 play() {
   echo "== playing (attempt $1)"
   "${audio_nice[@]}" parec --device=nul.monitor --format=s16le --rate=44100 --channels=2 --latency-msec=20 \
@@ -86,21 +132,14 @@ play() {
   local recorder=$!
   pids+=($recorder)
   sleep 2
-  # Wine's DirectSound traces every GetCurrentPosition with the position it
-  # returns and the tick count: the play cursor's log.
-  WINEDEBUG=-all,trace+dsound "${audio_nice[@]}" timeout 90 /usr/lib/wine/wine64 "$exe" 2>"$out/dsound.log" &
-  local program=$!
-  pids+=($program)
-  local window
-  window=$(timeout 30 xdotool search --sync --name '^Kelvatry$' 2>/dev/null | head -1 || true)
-  [ -n "$window" ] || fail "no window titled Kelvatry within 30 s"
+  start "$out/wine.log"
+  wait_for_box "$out/wine.log"
   sleep "$play_seconds"
-  xdotool key --window "$window" Return 2>/dev/null
-  timeout 20 tail --pid="$program" -f /dev/null || fail "kelvatry.exe still running 20 s after Enter"
-  local status=0
-  wait "$program" || status=$?
+  dismiss
   [ "$status" -eq 0 ] || fail "kelvatry.exe exited with $status"
-  echo "exit code 0"
+  [ "$(box_text "$out/wine.log")" == 'L"Created by\n        Tessamir\n\nGenerators and effects made by\n        Brovalk"' ] ||
+    fail "the box does not show the credits"
+  echo "ok: the credits box, exit code 0 after Enter"
   sleep 0.3
   kill -INT "$recorder"
   timeout 5 tail --pid="$recorder" -f /dev/null || true
@@ -111,7 +150,7 @@ play() {
 for attempt in 1 2; do
   play "$attempt"
   echo "== what reached the sink"
-  if python3 tests/windows/compare_stream.py "$out/render.raw" "$out/sink.raw" "$out/dsound.log"; then
+  if python3 tests/windows/compare_stream.py "$out/render.raw" "$out/sink.raw" "$out/wine.log"; then
     echo "ok: kelvatry.exe under wine64"
     exit 0
   fi
