@@ -4,7 +4,8 @@
 # - without a sound server: one box saying that no sound device could be
 #   opened, with the error code, and exit code 1;
 # - with a PulseAudio null sink as the sound device: the credits box, exit
-#   code 0 once it is dismissed with Enter, the play cursor moving at real-time
+#   code 0 once it is dismissed with Enter, the DirectSound calls in their
+#   order and on their threads, the play cursor moving at real-time
 #   pace, and what reached the sink being `zul render`'s stream of the same
 #   song from its first frame.
 #
@@ -140,6 +141,7 @@ play() {
   [ "$(box_text "$out/wine.log")" == 'L"Created by\n        Tessamir\n\nGenerators and effects made by\n        Brovalk"' ] ||
     fail "the box does not show the credits"
   echo "ok: the credits box, exit code 0 after Enter"
+  python3 tests/windows/check_dsound_calls.py "$out/wine.log" || fail "DirectSound was not used as it should be"
   sleep 0.3
   kill -INT "$recorder"
   timeout 5 tail --pid="$recorder" -f /dev/null || true
