@@ -20,7 +20,9 @@ void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
 void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
 
 // What libstdc++'s headers call where a precondition fails (too large a
-// container, a failed call_once); declared in <bits/functexcept.h>.
+// container, a failed call_once); declared in <bits/functexcept.h>. Code that
+// reaches another of these helpers makes the link fail with a multiple
+// definition (libstdc++ keeps them all in one object): add that helper here.
 namespace std {
 void __throw_bad_alloc() { std::abort(); }
 void __throw_bad_array_new_length() { std::abort(); }
