@@ -146,6 +146,12 @@ INSTANTIATE_TEST_SUITE_P(EveryWay, KelvatryStop, ::testing::ValuesIn(kStopWays),
                          [](const ::testing::TestParamInfo<StopWay>& info) { return std::string(info.param.name); });
 
 TEST_F(Player, KelvatryLosesNoBlockWhileEveryCoreIsBusy) {
+#ifdef KELVATRY_SANITIZED
+    // A sanitizer's run-time locks, a real-time feeder and saturated cores
+    // have been seen to deadlock inside the sanitizer's allocator; timing is
+    // what this test is about, and the plain build tests it.
+    GTEST_SKIP() << "real-time behaviour is tested in the plain build";
+#endif
     test::BusyCores busy(static_cast<int>(std::thread::hardware_concurrency()));
     ChildProcess kelvatry({KELVATRY_PATH}, diskDevice());
     hear(kBlocksToHear + 30);
