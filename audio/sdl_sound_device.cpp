@@ -12,7 +12,7 @@ namespace kel {
 namespace {
 
 struct SdlDevice {
-    SDL_AudioSpec spec{};
+    SDL_AudioSpec audioFormat{};
     SDL_AudioDeviceID id = 0;
     std::unique_ptr<CursorRing> ring;
 };
@@ -25,7 +25,7 @@ void fill(void* user, Uint8* stream, int length) {
 // while paused. Opened only for playback, the device's stream is exactly the
 // song from its first frame to the stop, with no silence before or after.
 SDL_AudioDeviceID openDevice(SdlDevice& device, std::string& error) {
-    const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &device.spec, nullptr, 0);
+    const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &device.audioFormat, nullptr, 0);
     if (id == 0) error = SDL_GetError();
     return id;
 }
@@ -38,12 +38,12 @@ void* open(const SoundFormat& format, std::string& error) {
     auto device = std::make_unique<SdlDevice>();
     const uint32_t blockBytes = static_cast<uint32_t>(format.blockFrames) * 4;
     device->ring = std::make_unique<CursorRing>(format.ringBytes, blockBytes);
-    device->spec.freq = format.sampleRate;
-    device->spec.format = AUDIO_S16LSB;
-    device->spec.channels = 2;
-    device->spec.samples = static_cast<Uint16>(format.blockFrames);
-    device->spec.callback = fill;
-    device->spec.userdata = device->ring.get();
+    device->audioFormat.freq = format.sampleRate;
+    device->audioFormat.format = AUDIO_S16LSB;
+    device->audioFormat.channels = 2;
+    device->audioFormat.samples = static_cast<Uint16>(format.blockFrames);
+    device->audioFormat.callback = fill;
+    device->audioFormat.userdata = device->ring.get();
     // Opened once here to learn whether there is a device at all, and why not.
     const SDL_AudioDeviceID probe = openDevice(*device, error);
     if (probe == 0) {

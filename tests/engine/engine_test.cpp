@@ -27,7 +27,7 @@ using test::SongBuilder;
 constexpr uint8_t kTone = 0, kAmp = 1, kSplit = 5;
 
 // A one-byte-row module whose ModuleData block is its id (for the log).
-ModuleSpec spec(uint8_t type, uint8_t id, uint8_t initial, std::vector<Pattern> patterns = {}) {
+ModuleSpec moduleOf(uint8_t type, uint8_t id, uint8_t initial, std::vector<Pattern> patterns = {}) {
     ModuleSpec m;
     m.type = type;
     m.fixedBytes = 1;
@@ -66,7 +66,7 @@ TEST_F(Engine, RowsCrossBlocksAtExactFrames) {
     // after the song's start, 142 frames into the block.
     SongBuilder song;
     song.masterVolume = 65535;
-    const int tone = song.addModule(spec(kTone, 1, 0, {rowsOf({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16})}));
+    const int tone = song.addModule(moduleOf(kTone, 1, 0, {rowsOf({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16})}));
     song.addRoute(tone, 0);
     song.addTrack(tone, {16});
     const std::vector<Frame> out = render(song.build(), 3 * 4562 + 10);
@@ -86,7 +86,7 @@ TEST_F(Engine, RowsCrossBlocksAtExactFrames) {
 
 TEST_F(Engine, RowAndBlockCountersWrap) {
     SongBuilder song;
-    const int tone = song.addModule(spec(kTone, 1, 0, {rowsOf(std::vector<uint8_t>(16, 1))}));
+    const int tone = song.addModule(moduleOf(kTone, 1, 0, {rowsOf(std::vector<uint8_t>(16, 1))}));
     song.addRoute(tone, 0);
     song.addTrack(tone, {16});
     const std::vector<uint8_t> bytes = song.build();
@@ -107,7 +107,7 @@ TEST_F(Engine, RowAndBlockCountersWrap) {
 TEST_F(Engine, TwoTracksOnOneModuleSetLowerTrackFirstAndLaterEntryDecidesMute) {
     SongBuilder song;
     song.orderLength = 3;
-    const int tone = song.addModule(spec(kTone, 1, 0, {repeatRow({10}), repeatRow({20})}));
+    const int tone = song.addModule(moduleOf(kTone, 1, 0, {repeatRow({10}), repeatRow({20})}));
     song.addRoute(tone, 0);
     song.addTrack(tone, {16, 2, 17});   // position 1: mutes
     song.addTrack(tone, {17, 17, 2});   // position 1: plays, so unmutes; position 2: mutes after track 1's row
@@ -130,8 +130,8 @@ TEST_F(Engine, TwoTracksOnOneModuleSetLowerTrackFirstAndLaterEntryDecidesMute) {
 TEST_F(Engine, OrderEntriesOtherThanTwoAndPatternsLeaveTheModuleAlone) {
     SongBuilder song;
     song.orderLength = 4;
-    const int tone = song.addModule(spec(kTone, 1, 7, {repeatRow({30})}));
-    const int plain = song.addModule(spec(kTone, 2, 9));  // no patterns
+    const int tone = song.addModule(moduleOf(kTone, 1, 7, {repeatRow({30})}));
+    const int plain = song.addModule(moduleOf(kTone, 2, 9));  // no patterns
     song.addRoute(tone, 0);
     song.addRoute(plain, 0);
     song.addTrack(tone, {2, 0, 3, 15});
@@ -153,7 +153,7 @@ TEST_F(Engine, OrderEntriesOtherThanTwoAndPatternsLeaveTheModuleAlone) {
 TEST_F(Engine, SequencerGathersColumnBytesOfThePattern) {
     // n = 16, P = 4, pattern 3 (entry 19), line 5: bytes n + c * 64 + 53.
     SongBuilder song;
-    ModuleSpec m = spec(kTone, 1, 0);
+    ModuleSpec m = moduleOf(kTone, 1, 0);
     m.fixedBytes = 16;
     m.initialRow = std::vector<uint8_t>(16, 0);
     for (int p = 0; p < 4; ++p) {
@@ -188,7 +188,7 @@ TEST_F(Engine, PanLawKeepsTheNearSideAtFullGain) {
     } cases[] = {{16384, 1, 1}, {0, 1, 0}, {32768, 0, 1}, {8192, 1, 0.5}, {49152, -1, 1}, {65535, 2 - 65535 / 16384.0, 1}};
     for (const Case& c : cases) {
         SongBuilder song;
-        const int tone = song.addModule(spec(kTone, 1, 10));
+        const int tone = song.addModule(moduleOf(kTone, 1, 10));
         song.addRoute(tone, 0, 16384, c.pan);
         const std::vector<Frame> out = render(song.build(), 4);
         const float gain = static_cast<float>(65535 * static_cast<double>(static_cast<float>(1.0 / 65535)));
@@ -200,7 +200,7 @@ TEST_F(Engine, PanLawKeepsTheNearSideAtFullGain) {
 TEST_F(Engine, SameSourceRoutedTwiceReachesBothSidesWithItsGains) {
     SongBuilder song;
     song.masterVolume = 65535;
-    const int tone = song.addModule(spec(kTone, 1, 10));
+    const int tone = song.addModule(moduleOf(kTone, 1, 10));
     song.addRoute(tone, 0, 16384, 0);      // left only, unity
     song.addRoute(tone, 0, 8192, 32768);   // right only, half
     const std::vector<Frame> out = render(song.build(), 2);
@@ -212,10 +212,10 @@ TEST_F(Engine, SameSourceRoutedTwiceReachesBothSidesWithItsGains) {
 TEST_F(Engine, SilenceAndMutingPropagateThroughEffects) {
     SongBuilder song;
     song.orderLength = 2;
-    const int tone = song.addModule(spec(kTone, 1, 10, {repeatRow({10})}));
-    const int fed = song.addModule(spec(kAmp, 2, 16));      // fed by the tone
-    const int orphan = song.addModule(spec(kAmp, 3, 16));   // no inputs
-    const int zeroGain = song.addModule(spec(kAmp, 4, 16)); // fed at gain 0
+    const int tone = song.addModule(moduleOf(kTone, 1, 10, {repeatRow({10})}));
+    const int fed = song.addModule(moduleOf(kAmp, 2, 16));      // fed by the tone
+    const int orphan = song.addModule(moduleOf(kAmp, 3, 16));   // no inputs
+    const int zeroGain = song.addModule(moduleOf(kAmp, 4, 16)); // fed at gain 0
     song.addRoute(tone, fed);
     song.addRoute(tone, zeroGain, 0);
     song.addRoute(fed, 0);
@@ -254,10 +254,10 @@ TEST_F(Engine, SilenceAndMutingPropagateThroughEffects) {
 TEST_F(Engine, StereoModuleKeepsItsInputInTheMonoBuffer) {
     SongBuilder song;
     song.masterVolume = 65535;
-    const int tone = song.addModule(spec(kTone, 1, 10));
-    const int split = song.addModule(spec(kSplit, 2, 0));
-    const int amp = song.addModule(spec(kAmp, 3, 32));   // fed from the stereo module: gets its mono input
-    const int source2 = song.addModule(spec(kTone, 4, 5));
+    const int tone = song.addModule(moduleOf(kTone, 1, 10));
+    const int split = song.addModule(moduleOf(kSplit, 2, 0));
+    const int amp = song.addModule(moduleOf(kAmp, 3, 32));   // fed from the stereo module: gets its mono input
+    const int source2 = song.addModule(moduleOf(kTone, 4, 5));
     song.addRoute(tone, split, 16384);
     song.addRoute(split, amp, 16384);
     song.addRoute(split, 0, 16384, 16384);
@@ -283,7 +283,7 @@ TEST_F(Engine, FramesPackLeftThenRightLittleEndian) {
     for (uint16_t pan : {uint16_t{0}, uint16_t{32768}}) {
         SongBuilder song;
         song.masterVolume = 65535;
-        const int tone = song.addModule(spec(kTone, 1, 10));
+        const int tone = song.addModule(moduleOf(kTone, 1, 10));
         song.addRoute(tone, 0, 16384, pan);
         const std::vector<uint8_t> bytes = song.build();
         OfflineRender renderer(test::imageOf(bytes), test::testCatalog());
@@ -302,8 +302,8 @@ TEST_F(Engine, FramesPackLeftThenRightLittleEndian) {
 TEST_F(Engine, RenderIsAPureFunctionOfImageAndFrames) {
     SongBuilder song;
     song.orderLength = 2;
-    const int tone = song.addModule(spec(kTone, 1, 3, {rowsOf({1, 50, 3, 90, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16})}));
-    const int amp = song.addModule(spec(kAmp, 2, 24));
+    const int tone = song.addModule(moduleOf(kTone, 1, 3, {rowsOf({1, 50, 3, 90, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16})}));
+    const int amp = song.addModule(moduleOf(kAmp, 2, 24));
     song.addRoute(tone, amp, 20000);
     song.addRoute(amp, 0, 9000, 5000);
     song.addRoute(tone, 0, 3000, 40000);
@@ -329,7 +329,7 @@ TEST_F(Engine, RenderIsAPureFunctionOfImageAndFrames) {
 
 TEST_F(Engine, SignatureBytesAreNotRead) {
     SongBuilder song;
-    const int tone = song.addModule(spec(kTone, 1, 10));
+    const int tone = song.addModule(moduleOf(kTone, 1, 10));
     song.addRoute(tone, 0);
     std::vector<uint8_t> a = song.build();
     std::vector<uint8_t> b = a;
@@ -353,7 +353,7 @@ TEST(Loader, DerivesTimingAndMasterGain) {
     SongBuilder song;
     song.tempo = 580;
     song.masterVolume = 37206;
-    const int tone = song.addModule(spec(kTone, 1, 0));
+    const int tone = song.addModule(moduleOf(kTone, 1, 0));
     song.addRoute(tone, 0);
     const std::vector<uint8_t> bytes = song.build();
     OfflineRender renderer(test::imageOf(bytes), test::testCatalog());
