@@ -128,9 +128,9 @@ TEST(Gate, RowsCarryingByteZeroKeepTheCycleOnTheRowGrid) {
     for (bool restartEveryRow : {false, true}) {
         test::SongBuilder song;
         const int tone = song.addModule({.type = 0, .fixedBytes = 1, .initialRow = {10}, .data = {1}});
-        test::ModuleSpec spec{.type = 7, .fixedBytes = 5, .initialRow = {0, 127, 0, 0, 127}};
-        if (restartEveryRow) spec.patterns.push_back(test::repeatRow({0, 0xFF, 0xFF, 0xFF, 0xFF}));
-        const int gate = song.addModule(spec);
+        test::ModuleSpec gateModule{.type = 7, .fixedBytes = 5, .initialRow = {0, 127, 0, 0, 127}};
+        if (restartEveryRow) gateModule.patterns.push_back(test::repeatRow({0, 0xFF, 0xFF, 0xFF, 0xFF}));
+        const int gate = song.addModule(gateModule);
         song.addRoute(tone, gate);
         song.addRoute(gate, 0);
         if (restartEveryRow) song.addTrack(gate, {16});

@@ -112,15 +112,15 @@ TEST(SamplerTable, AttachIsRefusedForOtherModulesAndUnusableTables) {
 TEST(SamplerSong, AttachedSoundsPlayThroughTheEngine) {
     // A Sampler whose pattern starts key 5 on row 0 and key 6 on row 1.
     test::SongBuilder song;
-    test::ModuleSpec spec;
-    spec.type = static_cast<uint8_t>(ModuleType::Sampler);
-    spec.fixedBytes = 1;
-    spec.initialRow = {5};  // swallowed
+    test::ModuleSpec samplerModule;
+    samplerModule.type = static_cast<uint8_t>(ModuleType::Sampler);
+    samplerModule.fixedBytes = 1;
+    samplerModule.initialRow = {5};  // swallowed
     test::Pattern pattern = test::repeatRow({kKeep});
     pattern[0] = {5};
     pattern[1] = {6};
-    spec.patterns = {pattern};
-    const int sampler = song.addModule(spec);
+    samplerModule.patterns = {pattern};
+    const int sampler = song.addModule(samplerModule);
     song.addRoute(sampler, 0);
     song.addTrack(sampler, {16});  // pattern 0
     const std::vector<uint8_t> image = song.build();

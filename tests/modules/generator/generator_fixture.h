@@ -27,12 +27,12 @@ inline std::vector<uint8_t> envelopeData(const std::vector<EnvelopeSpec>& specs)
     std::vector<uint8_t> data(17, 0);
     data[0] = 255;
     for (int j = 0; j < kEnvelopeCount; ++j)
-        for (const EnvelopeSpec& spec : specs) {
-            if (spec.index != j) continue;
-            data[1 + j] = static_cast<uint8_t>(spec.points.size());
-            data.push_back(spec.rows);
-            data.push_back(spec.bipolar);
-            for (auto [time, level] : spec.points) {
+        for (const EnvelopeSpec& definition : specs) {
+            if (definition.index != j) continue;
+            data[1 + j] = static_cast<uint8_t>(definition.points.size());
+            data.push_back(definition.rows);
+            data.push_back(definition.bipolar);
+            for (auto [time, level] : definition.points) {
                 data.push_back(time);
                 data.push_back(level);
             }
