@@ -37,15 +37,15 @@ using GeneratorSong = GeneratorTest;
 
 TEST_F(GeneratorSong, OfflineRenderPlaysTheModuleExactly) {
     SongBuilder song;
-    ModuleSpec spec;
-    spec.type = 0;
-    spec.voiceCount = 2;
-    spec.fixedBytes = 14;
-    spec.bytesPerVoice = 2;
-    spec.initialRow = initialRow();
-    spec.patterns = {songPattern()};
-    spec.data = moduleOneData();
-    const int generator = song.addModule(spec);
+    ModuleSpec generatorModule;
+    generatorModule.type = 0;
+    generatorModule.voiceCount = 2;
+    generatorModule.fixedBytes = 14;
+    generatorModule.bytesPerVoice = 2;
+    generatorModule.initialRow = initialRow();
+    generatorModule.patterns = {songPattern()};
+    generatorModule.data = moduleOneData();
+    const int generator = song.addModule(generatorModule);
     song.addRoute(generator, 0);
     song.addTrack(generator, {16});
     const std::vector<uint8_t> bytes = song.build();
