@@ -14,8 +14,8 @@ void put32(std::vector<uint8_t>& out, uint32_t v) {
 
 }  // namespace
 
-int SongBuilder::addModule(const ModuleSpec& spec) {
-    modules_.push_back(spec);
+int SongBuilder::addModule(const ModuleSpec& module) {
+    modules_.push_back(module);
     return static_cast<int>(modules_.size());
 }
 

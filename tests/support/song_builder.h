@@ -28,7 +28,7 @@ public:
     uint16_t orderLength = 1;
 
     // Returns the 1-based module number.
-    int addModule(const ModuleSpec& spec);
+    int addModule(const ModuleSpec& module);
     void addRoute(int source, int destination, uint16_t gain = 16384, uint16_t pan = 16384);
     // One order entry per position; shorter lists are padded with 0.
     void addTrack(int module, const std::vector<uint8_t>& orders);
