@@ -9,11 +9,6 @@
 namespace kel {
 
 void raiseThreadPriority() {
-#ifdef KELVATRY_SANITIZED
-    // Sanitizer run-times guard their allocators with spinning locks, which
-    // a real-time thread can starve its own process on: keep the default.
-    return;
-#endif
     // Real-time round-robin first: allowed up to RLIMIT_RTPRIO, or freely with
     // the capability to change priorities.
     rlimit limit{};

@@ -146,12 +146,6 @@ INSTANTIATE_TEST_SUITE_P(EveryWay, KelvatryStop, ::testing::ValuesIn(kStopWays),
                          [](const ::testing::TestParamInfo<StopWay>& info) { return std::string(info.param.name); });
 
 TEST_F(Player, KelvatryLosesNoBlockWhileEveryCoreIsBusy) {
-#ifdef KELVATRY_SANITIZED
-    // A sanitizer's run-time locks, a real-time feeder and saturated cores
-    // have been seen to deadlock inside the sanitizer's allocator; timing is
-    // what this test is about, and the plain build tests it.
-    GTEST_SKIP() << "real-time behaviour is tested in the plain build";
-#endif
     test::BusyCores busy(static_cast<int>(std::thread::hardware_concurrency()));
     ChildProcess kelvatry({KELVATRY_PATH}, diskDevice());
     hear(kBlocksToHear + 30);
@@ -183,6 +177,13 @@ std::optional<std::string> outputOf(const std::vector<std::string>& command,
 // On a desktop (here a virtual X server) the credits are a message box, and
 // dismissing it stops the music.
 TEST_F(Player, KelvatryShowsTheCreditsBoxOnADesktop) {
+#ifdef KELVATRY_SANITIZED
+    // SDL shows the box from a child it forks while the feeder and SDL's
+    // audio thread run; this compiler's sanitizer allocators are not safe
+    // across fork (the child can wait for ever on a lock another thread
+    // held), while glibc's malloc is. The plain build runs this test.
+    GTEST_SKIP() << "the box is tested in the plain build";
+#endif
     for (const char* tool : {"/usr/bin/Xvfb", "/usr/bin/xwininfo", "/usr/bin/xdotool"})
         if (access(tool, X_OK) != 0) GTEST_SKIP() << tool << " is not installed";
     ChildProcess server({"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "640x480x24", "-nolisten", "tcp"}, {});
