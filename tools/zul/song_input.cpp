@@ -1,14 +1,12 @@
 #include "tools/zul/song_input.h"
 
-#include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 
 #include "app/embedded_song.h"
 #include "engine/song_check.h"
 #include "tools/zul/song_source_builder.h"
 #include "tools/zul/song_source_parser.h"
+#include "tools/zul/input_file.h"
 #include "tools/zul/zul_error.h"
 
 namespace zul {
@@ -17,7 +15,7 @@ namespace {
 
 // Offsets are 32-bit, but no real song comes near this; it keeps a wrong path
 // (a device, a huge file) from filling the memory.
-constexpr std::streamoff kMaxSongBytes = 256 << 20;
+constexpr uint64_t kMaxSongBytes = 256 << 20;
 
 }  // namespace
 
@@ -29,18 +27,7 @@ SongInput readSong(const std::string& path) {
         return song;
     }
     song.name = path;
-    std::error_code ignored;
-    if (std::filesystem::is_directory(path, ignored)) throw InputError(path + ": is a folder, not a song");
-    std::ifstream file(path, std::ios::binary);
-    if (!file) throw InputError(path + ": cannot open it: " + std::strerror(errno));
-    file.seekg(0, std::ios::end);
-    const std::streamoff size = file.tellg();
-    if (size < 0) throw InputError(path + ": cannot read it");
-    if (size > kMaxSongBytes) throw InputError(path + ": " + std::to_string(size) + " bytes is far too large for a song image");
-    file.seekg(0);
-    song.bytes.resize(static_cast<size_t>(size));
-    if (size > 0 && !file.read(reinterpret_cast<char*>(song.bytes.data()), size))
-        throw InputError(path + ": cannot read it");
+    song.bytes = readInputFile(path, "a song", kMaxSongBytes);
     // Song source is built in memory; its problems name the line and column.
     const std::string_view text(reinterpret_cast<const char*>(song.bytes.data()), song.bytes.size());
     if (looksLikeSongSource(text)) {

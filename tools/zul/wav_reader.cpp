@@ -1,11 +1,9 @@
 #include "tools/zul/wav_reader.h"
 
-#include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 
 #include "engine/song_image.h"
+#include "tools/zul/input_file.h"
 #include "tools/zul/zul_error.h"
 
 namespace zul {
@@ -19,7 +17,7 @@ constexpr uint16_t kFormatPcm = 1;
 constexpr uint16_t kFormatFloat = 3;
 constexpr uint16_t kFormatExtensible = 0xFFFE;
 // Fifty minutes of sound; keeps a wrong path (a device, a huge file) from filling the memory.
-constexpr std::streamoff kMaxWavBytes = 256 << 20;
+constexpr uint64_t kMaxWavBytes = 256 << 20;
 
 [[noreturn]] void refuse(const std::string& name, const std::string& problem) {
     throw InputError(name + ": " + problem + ", but --sample takes 16-bit PCM mono WAV files only");
@@ -75,18 +73,7 @@ std::vector<int16_t> parseMonoWav(const std::string& name, const std::vector<uin
 }
 
 std::vector<int16_t> readMonoWav(const std::string& path) {
-    std::error_code ignored;
-    if (std::filesystem::is_directory(path, ignored)) throw InputError(path + ": is a folder, not a WAV file");
-    std::ifstream file(path, std::ios::binary);
-    if (!file) throw InputError(path + ": cannot open it: " + std::strerror(errno));
-    file.seekg(0, std::ios::end);
-    const std::streamoff size = file.tellg();
-    if (size < 0) throw InputError(path + ": cannot read it");
-    if (size > kMaxWavBytes)
-        throw InputError(path + ": " + std::to_string(size) + " bytes is too large for a sample (at most 256 MiB)");
-    file.seekg(0);
-    std::vector<uint8_t> bytes(static_cast<size_t>(size));
-    if (size > 0 && !file.read(reinterpret_cast<char*>(bytes.data()), size)) throw InputError(path + ": cannot read it");
+    const std::vector<uint8_t> bytes = readInputFile(path, "a WAV file", kMaxWavBytes);
     return parseMonoWav(path, bytes);
 }
 

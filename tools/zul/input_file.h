@@ -1,0 +1,14 @@
+// Reading a whole input file named on the command line, with one-sentence
+// errors for what users meet: a missing file, a folder, a file far too large.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zul {
+
+// `what` names the expected content in messages ("a song", "a WAV file").
+// Throws InputError; files above maxBytes are refused before being read.
+std::vector<uint8_t> readInputFile(const std::string& path, const std::string& what, uint64_t maxBytes);
+
+}  // namespace zul
