@@ -13,7 +13,7 @@ bool isInactive(const PlayerState& player, int k) {
 }
 
 const ModuleOps& opsOf(const PlayerState& player, int k) {
-    return player.catalog->kinds[player.modules[k]->type]->ops;
+    return player.catalog->kind(player.modules[k]->type)->ops;
 }
 
 }  // namespace

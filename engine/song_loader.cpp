@@ -20,7 +20,7 @@ void loadSong(PlayerState& player, const SongImage& image) {
         if (module == nullptr) continue;  // not a module type; checkSong rejects such images
         module->data = image.bytes + record.moduleDataOffset;
         module->player = &player;
-        player.moduleFlags[k] = player.catalog->kinds[record.type]->ops.init(module);
+        player.moduleFlags[k] = player.catalog->kind(record.type)->ops.init(module);
         player.monoBuffers[k] = std::make_unique<float[]>(player.BlockFrames);
         if (player.moduleFlags[k] & ModuleFlags::Stereo)
             player.stereoBuffers[k] = std::make_unique<float[]>(2 * static_cast<size_t>(player.BlockFrames));
@@ -49,7 +49,7 @@ void rewindSong(PlayerState& player) {
         Module* module = player.modules[k].get();
         if (module == nullptr) continue;
         const ModuleRecord record = player.image.module(k);
-        const ModuleOps& ops = player.catalog->kinds[module->type]->ops;
+        const ModuleOps& ops = player.catalog->kind(module->type)->ops;
         ops.reset(module);
         ops.set(module, player.image.bytes + record.patternDataOffset, record.voiceCount);
     }

@@ -1,4 +1,5 @@
-#include "engine/module.h"
+#include "modules/module_catalog.h"
+
 #include "modules/effects/chorus.h"
 #include "modules/effects/delay.h"
 #include "modules/effects/filter.h"
@@ -10,9 +11,16 @@
 
 namespace kel {
 
+namespace {
+
+// Indexed by type code. A build may leave out a type by putting null in its place.
+constexpr const ModuleKind* kKinds[] = {&kGeneratorKind, &kShaperKind, &kFilterKind, &kDelayKind,
+                                        &kSamplerKind,   &kReverbKind, &kChorusKind, &kGateKind};
+
+}  // namespace
+
 const ModuleCatalog& standardCatalog() {
-    static const ModuleCatalog catalog = {{&kGeneratorKind, &kShaperKind, &kFilterKind, &kDelayKind, &kSamplerKind,
-                                           &kReverbKind, &kChorusKind, &kGateKind}};
+    static const ModuleCatalog catalog = {kKinds, sizeof kKinds / sizeof kKinds[0]};
     return catalog;
 }
 

@@ -47,14 +47,15 @@ void splitRender(Module* m, float* mono, int32_t frames, float* stereo) {
     }
 }
 
-const ModuleKind kTone = {"Tone", create, destroy, {toneInit, set, toneRender, reset}, oneByte, noMemory};
-const ModuleKind kAmp = {"Amp", create, destroy, {ampInit, set, ampRender, reset}, oneByte, noMemory};
-const ModuleKind kSplit = {"Split", create, destroy, {splitInit, set, splitRender, reset}, oneByte, noMemory};
+const ModuleKind kTone = {"Tone", create, destroy, {toneInit, set, toneRender, reset}, oneByte, noMemory, nullptr};
+const ModuleKind kAmp = {"Amp", create, destroy, {ampInit, set, ampRender, reset}, oneByte, noMemory, nullptr};
+const ModuleKind kSplit = {"Split", create, destroy, {splitInit, set, splitRender, reset}, oneByte, noMemory, nullptr};
 
 }  // namespace
 
 const ModuleCatalog& testCatalog() {
-    static const ModuleCatalog catalog = {{&kTone, &kAmp, nullptr, nullptr, nullptr, &kSplit, nullptr, nullptr}};
+    static const ModuleKind* const kinds[] = {&kTone, &kAmp, nullptr, nullptr, nullptr, &kSplit};
+    static const ModuleCatalog catalog = {kinds, sizeof kinds / sizeof kinds[0]};
     return catalog;
 }
 

@@ -42,7 +42,7 @@ TEST(EmbeddedSong, SourceBuildsTheCommittedImage) {
     EXPECT_TRUE(built.image == committedImage()) << "rebuild songs/kelvatry.zul from songs/kelvatry.ksong";
 }
 
-TEST(EmbeddedSong, PassesTheSongCheck) { EXPECT_EQ(checkSong(embeddedSong()), ""); }
+TEST(EmbeddedSong, PassesTheSongCheck) { EXPECT_EQ(checkSong(embeddedSong()).text, ""); }
 
 TEST(EmbeddedSong, HeaderAndRegions) {
     SongImage song = embeddedSong();

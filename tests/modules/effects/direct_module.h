@@ -7,6 +7,7 @@
 
 #include "engine/exact_math.h"
 #include "engine/player_state.h"
+#include "modules/module_catalog.h"
 
 namespace kel::test {
 
