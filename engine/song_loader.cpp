@@ -1,3 +1,4 @@
+#include "engine/float_constants.h"
 #include "engine/song_loader.h"
 
 #include "engine/exact_math.h"
@@ -10,7 +11,7 @@ void loadSong(PlayerState& player, const SongImage& image) {
     player.header = image.header();
     player.inverseSampleRate = toFloat(1.0 / player.sampleRate);
     player.RowFrames = player.sampleRate * 60 / player.header.tempo;
-    const float volumeUnit = toFloat(1.0 / 65535.0);
+    const float volumeUnit = kInv65535;
     player.masterGain = toFloat(static_cast<double>(player.header.masterVolume) * volumeUnit);
 
     for (int k = 0; k < player.header.moduleCount; ++k) {

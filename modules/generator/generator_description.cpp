@@ -84,7 +84,7 @@ const ModuleDescription kGeneratorDescription = {
     "module bass Generator\n"
     "  envelope 0 rows 2 bipolar 0 points 0:127 20:40 127:0\n"
     "  #       wav1 lev1 pit1 wav2 lev2 det vol pit2 harm cut res ecut cenv renv | note slid\n"
-    "  initial    3    0  127    3    0 132 200  127   40  30 100   80    0  127 |    0    0\n"
+    "  initial    3    0  127    0  127 127 100  127    0  10   1   20    0  127 |    0    0\n"
     "  columns note\n"
     "  pattern walk\n"
     "     0: C-2\n"

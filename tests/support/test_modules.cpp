@@ -59,6 +59,14 @@ const ModuleCatalog& testCatalog() {
     return catalog;
 }
 
+CatalogWith::CatalogWith(uint8_t code, const ModuleKind& kind) {
+    const ModuleCatalog& base = testCatalog();
+    kinds_.assign(base.kinds, base.kinds + base.count);
+    if (kinds_.size() <= code) kinds_.resize(code + 1u, nullptr);
+    kinds_[code] = &kind;
+    catalog_ = {kinds_.data(), kinds_.size()};
+}
+
 std::vector<std::string>& moduleLog() {
     static std::vector<std::string> log;
     return log;

@@ -119,8 +119,7 @@ TEST(Chorus, DepthFollowsBytesOneAndThreeOnly) {
 }
 
 TEST(Chorus, DelayedTapReachesTheMaster) {
-    ModuleCatalog catalog = test::testCatalog();
-    catalog.kinds[static_cast<int>(ModuleType::Chorus)] = &kChorusKind;
+    const test::CatalogWith catalog(static_cast<uint8_t>(ModuleType::Chorus), kChorusKind);
     test::SongBuilder song;
     const int tone = song.addModule({.type = 0, .fixedBytes = 1, .initialRow = {10}, .data = {1}});
     const int chorus = song.addModule({.type = 6, .fixedBytes = 6, .initialRow = {0, 0, 64, 100, 96, 128}});

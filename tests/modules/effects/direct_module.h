@@ -13,13 +13,15 @@ namespace kel::test {
 
 class DirectModule {
 public:
-    DirectModule(const ModuleKind& kind, ModuleType type, int32_t rowFrames = 4562) : kind_(kind) {
+    DirectModule(const ModuleKind& kind, ModuleType type, int32_t rowFrames = 4562, const uint8_t* data = nullptr)
+        : kind_(kind) {
         deriveFrameCounts(player_);
         player_.inverseSampleRate = toFloat(1.0 / player_.sampleRate);
         player_.RowFrames = rowFrames;
         Module* module = kind.create();
         module->type = static_cast<uint8_t>(type);
         module->player = &player_;
+        module->data = data;
         player_.modules[0] = ModulePtr(module, ModuleDeleter{player_.catalog});
         flags_ = kind.ops.init(module);
     }

@@ -123,8 +123,7 @@ TEST(Gate, ResetRestoresOnlyTheGain) {
 // cycle drifts a frame per row; a pattern carrying byte 0 on every row
 // restarts it on the row grid.
 TEST(Gate, RowsCarryingByteZeroKeepTheCycleOnTheRowGrid) {
-    ModuleCatalog catalog = test::testCatalog();
-    catalog.kinds[static_cast<int>(ModuleType::Gate)] = &kGateKind;
+    const test::CatalogWith catalog(static_cast<uint8_t>(ModuleType::Gate), kGateKind);
     for (bool restartEveryRow : {false, true}) {
         test::SongBuilder song;
         const int tone = song.addModule({.type = 0, .fixedBytes = 1, .initialRow = {10}, .data = {1}});

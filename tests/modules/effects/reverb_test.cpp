@@ -178,8 +178,7 @@ TEST(Reverb, SilentInputSettlesToTwiceTheWetGain) {
 // A test Tone (level 1000) into the Reverb, whose stereo output reaches the
 // master through a route panned halfway to the left.
 TEST(Reverb, StereoOutputReachesTheMasterThroughAPannedRoute) {
-    ModuleCatalog catalog = test::testCatalog();
-    catalog.kinds[static_cast<int>(ModuleType::Reverb)] = &kReverbKind;
+    const test::CatalogWith catalog(static_cast<uint8_t>(ModuleType::Reverb), kReverbKind);
     test::SongBuilder song;
     const int tone = song.addModule({.type = 0, .fixedBytes = 1, .initialRow = {10}, .data = {1}});
     const int reverb = song.addModule({.type = 5, .fixedBytes = 8, .initialRow = {0, 0, 100, 0, 254, 0, 0, 127}});
