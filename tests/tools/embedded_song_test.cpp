@@ -33,7 +33,7 @@ std::vector<uint8_t> embeddedBytes() {
 TEST(EmbeddedSong, CommittedImageIsTheEmbeddedArray) {
     std::vector<uint8_t> committed = committedImage();
     ASSERT_EQ(committed.size(), 42609u);
-    EXPECT_TRUE(committed == embeddedBytes()) << "run scripts/embed-song after changing songs/kelvatry.zul";
+    EXPECT_TRUE(committed == embeddedBytes()) << "the build embeds songs/kelvatry.zul: rebuild";
 }
 
 TEST(EmbeddedSong, SourceBuildsTheCommittedImage) {
