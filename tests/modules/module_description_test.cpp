@@ -12,7 +12,7 @@
 #include "modules/generator/generator.h"
 #include "modules/module_catalog.h"
 #include "modules/module_description.h"
-#include "tests/modules/effects/direct_module.h"
+#include "tests/support/module_host.h"
 
 namespace kel {
 namespace {
@@ -63,7 +63,7 @@ TEST(ModuleDescription, FlagsAreWhatInitReturns) {
     std::vector<uint8_t> noEnvelopes(kEnvelopeHeaderBytes, 0);
     for (const ModuleDescription* type : allTypes()) {
         SCOPED_TRACE(type->name());
-        test::DirectModule host(*type->kind, static_cast<ModuleType>(type->code), 4562, noEnvelopes.data());
+        test::ModuleHost host(*type->kind, test::kSongRowFrames, noEnvelopes.data());
         EXPECT_EQ(host.flags(), type->flags);
     }
 }
@@ -96,7 +96,7 @@ TEST(ModuleDescription, ValuesAreWhatSetStores) {
     std::vector<uint8_t> noEnvelopes(kEnvelopeHeaderBytes, 0);
     for (const Field& f : fields) {
         SCOPED_TRACE(std::string(f.type.name()) + "." + f.type.bytes[f.byte].column);
-        test::DirectModule host(*f.type.kind, static_cast<ModuleType>(f.type.code), timing.rowFrames, noEnvelopes.data());
+        test::ModuleHost host(*f.type.kind, timing.rowFrames, noEnvelopes.data());
         std::vector<uint8_t> row(20, 0xFF);
         if (&f.type == &kGateDescription) row[GatePeriod] = 0;  // the switch frame depends on the cycle
         host.start(row);
