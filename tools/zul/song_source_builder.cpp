@@ -169,10 +169,14 @@ SourcePlace placeOfProblem(const SongSource& song, const kel::SongProblem& probl
     using Place = kel::SongProblem::Place;
     const size_t k = static_cast<size_t>(problem.record) - 1;  // wraps for record 0: beyond every list
     switch (problem.place) {
-    case Place::OrderEntry:
-        if (k < song.tracks.size() && static_cast<size_t>(problem.position) < song.tracks[k].orderPlaces.size())
-            return song.tracks[k].orderPlaces[static_cast<size_t>(problem.position)];
+    case Place::OrderEntry: {
+        // The last order line that starts at or before the position holds it.
+        const uint32_t position = static_cast<uint32_t>(problem.position);
+        const auto line = std::find_if(song.orderLines.rbegin(), song.orderLines.rend(),
+                                       [&](const SourceOrderLine& l) { return l.firstPosition <= position; });
+        if (k < song.tracks.size() && line != song.orderLines.rend() && k < line->entries.size()) return line->entries[k];
         [[fallthrough]];
+    }
     case Place::Track:
         if (k < song.tracks.size()) return song.tracks[k].at;
         break;
