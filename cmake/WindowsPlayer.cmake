@@ -6,7 +6,10 @@ add_compile_options(-fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables -f
 # Function-local statics are first reached on the main thread, while the
 # player starts and before the feeder thread exists: no guards needed.
 add_compile_options(-fno-threadsafe-statics)
+# Link-time optimisation for kelvatry.exe. The objects keep their plain code
+# too (fat objects), since zul.exe links without it.
 set(CMAKE_INTERPROCEDURAL_OPTIMIZATION ON)
+add_compile_options(-ffat-lto-objects)
 add_link_options(-static -static-libgcc -static-libstdc++ -Wl,--gc-sections -s)
 # The exactness flags (no contraction, SSE2 on 32-bit x86) come from
 # cmake/Exactness.cmake, as in every build.
