@@ -6,7 +6,9 @@
 #   module type has been in at least 100 of them;
 # - zul for 32-bit x86 Linux under qemu-i386: the embedded song's first 30 s
 #   and 20 random images (4 s each).
-# Installs what is missing and builds build/release (zul, random_images),
+# The random images are those of the web tests (tests/web/random_images.cpp):
+# checked, and sounding in their first two seconds.
+# Installs what is missing and builds build/release (zul, web_test_images),
 # build/win64 (zul.exe) and build/i686 (zul). Usage: tests/windows/compare_builds.sh
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -16,7 +18,7 @@ scripts/install-deps g++-mingw-w64-x86-64 wine64 qemu-user g++-i686-linux-gnu
 
 echo "== zul for Linux (x86-64), 64-bit Windows and 32-bit Linux"
 cmake -S . -B build/release -G Ninja >/dev/null
-cmake --build build/release --target zul random_images -j2 >/dev/null
+cmake --build build/release --target zul web_test_images -j2 >/dev/null
 cmake --workflow --preset windows64 >/dev/null
 cmake -S . -B build/i686 -G Ninja --no-warn-unused-cli --toolchain cmake/toolchains/linux-i686.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKELVATRY_PLAYER=OFF -DKELVATRY_TESTS=OFF -DKELVATRY_BENCH=OFF >/dev/null
@@ -40,7 +42,7 @@ export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 timeout 120 /usr/lib/wine/wine64 wineboot --init >"$work/wineboot.log" 2>&1 || fail "wineboot failed"
 
 mkdir "$work/images"
-"$root/build/release/tests/random_images" "$work/images" 100
+"$root/build/release/tests/web/web_test_images" "$work/images" 100 >/dev/null
 
 # same NAME REFERENCE CANDIDATE: the two renders are the same bytes.
 compared=0
@@ -66,7 +68,7 @@ linux "$example" --loops 1 -o "$work/example.raw"
 windows "$(z "$example")" --loops 1 -o "$(z "$work/example.win.raw")"
 same "the example song's loop" "$work/example.raw" "$work/example.win.raw"
 echo "ok: the example song's full loop ($(($(stat -c %s "$work/example.raw") / 4)) frames)"
-images=("$work"/images/*.zul)
+images=("$work"/images/valid-*.zul)
 for image in "${images[@]}"; do
   linux "$image" --seconds 4 -o "$image.raw"
   windows "$(z "$image")" --seconds 4 -o "$(z "$image.win.raw")"
