@@ -5,8 +5,8 @@
 import { Engine } from './kelvatry.js';
 
 const BATCH_FRAMES = 1024;
-// Frames between reports of the position and the level to the page (~23 ms).
-const REPORT_FRAMES = 1024;
+// Frames between reports of the position and the level to the page (~46 ms).
+const REPORT_FRAMES = 2048;
 
 class KelvatryProcessor extends AudioWorkletProcessor {
   // processorOptions: the compiled kelvatry.wasm, the song's bytes (none for

@@ -91,6 +91,14 @@ function browserCpuSeconds(pid) {
   return ticks / 100;  // USER_HZ
 }
 
+// The browser's CPU time over `milliseconds` as a share of one core.
+async function browserCpuShare(milliseconds) {
+  const pid = browser.process().pid;
+  const before = browserCpuSeconds(pid);
+  await new Promise((resolve) => setTimeout(resolve, milliseconds));
+  return (browserCpuSeconds(pid) - before) / (milliseconds / 1000);
+}
+
 async function offlineRenderMatchesZul(page) {
   const result = await page.evaluate(async (frames) => {
     const { compileEngine, createSongNode } = await import('./player.js');
@@ -138,17 +146,16 @@ async function positionAdvancesFrom(page, before) {
 
 async function playRefuseDropStop(page) {
   const firstSong = await text(page, '#song');
+  const idleShare = await browserCpuShare(5000);
   await page.click('#play');
   await page.waitForSelector('body[data-audio="running"][data-playing="true"]', { timeout: WAIT_MS });
   await positionAdvancesFrom(page, '0:00.0 / ' + (await text(page, '#time')).split(' / ')[1]);
   console.log(`playing: ${await text(page, '#time')}  ${await text(page, '#where')}`);
 
-  // About the CPU a playing tab takes: the whole browser over 5 s.
-  const pid = browser.process().pid;
-  const cpuBefore = browserCpuSeconds(pid);
-  await new Promise((resolve) => setTimeout(resolve, 5000));
-  const cpuShare = (browserCpuSeconds(pid) - cpuBefore) / 5;
-  console.log(`CPU while playing: ${(100 * cpuShare).toFixed(1)}% of one core (headless chromium, all processes)`);
+  // About the CPU a playing tab takes: the whole browser, idle and playing.
+  const playingShare = await browserCpuShare(5000);
+  console.log(`CPU of headless chromium (all processes), share of one core over 5 s: ` +
+              `${(100 * idleShare).toFixed(1)}% idle, ${(100 * playingShare).toFixed(1)}% playing`);
 
   // A broken file through the picker: zul check's sentence, and the song plays on.
   const broken = join(images, readdirSync(images).find((n) => n.startsWith('broken-')));
