@@ -1,9 +1,8 @@
 // Applying one parameter row: parameters, the slide hand-over, note starts
 // with their chords and the restart of the voice.
-#include <cmath>
-
 #include "engine/exact_math.h"
 #include "engine/float_constants.h"
+#include "engine/maths.h"
 #include "engine/player_state.h"
 #include "modules/generator/generator_ops.h"
 #include "modules/generator/synth_tables.h"
@@ -78,7 +77,7 @@ void restartVoice(Generator& g) {
 
 double detuneRatio(uint8_t b) {
     constexpr double kSemitone = 1.0594631433486938;  // 2^(1/12) as float
-    return std::pow(kSemitone, (b - 127) * kHalfLevelUnit);
+    return maths::pow(kSemitone, (b - 127) * kHalfLevelUnit);
 }
 
 void setGenerator(Generator& g, const uint8_t* row, uint8_t voiceCount) {

@@ -28,9 +28,11 @@ FILE* createTemporary(const std::string& target, std::string& temporary) {
     std::string name = target + ".XXXXXX";
     const int fd = mkstemp(name.data());
     if (fd < 0) return nullptr;
+#ifndef _WIN32  // Windows files have no such permission bits
     const mode_t mask = umask(0);
     umask(mask);
     fchmod(fd, 0666 & ~mask);
+#endif
     FILE* file = fdopen(fd, "wb");
     if (!file) {
         const int error = errno;
@@ -89,7 +91,10 @@ void OutputFile::commit() {
     FILE* file = file_;
     file_ = nullptr;
     if (std::fclose(file) != 0) fail(errno);
-    if (!temporary_.empty() && std::rename(temporary_.c_str(), target_.c_str()) != 0) fail(errno);
+    // std::filesystem's rename replaces an existing file on Windows too.
+    std::error_code error;
+    if (!temporary_.empty()) fs::rename(temporary_, target_, error);
+    if (error) fail(error.value());
     committed_ = true;
 }
 

@@ -7,12 +7,32 @@ namespace zul {
 namespace {
 
 volatile sig_atomic_t stopRequested = 0;
-struct sigaction previousInt, previousTerm;
 
 void onStopSignal(int) { stopRequested = 1; }
 
+#ifdef _WIN32
+// Windows has the C library's signal() only; the console's Ctrl-C arrives as
+// SIGINT.
+using Handler = void (*)(int);
+Handler previousInt, previousTerm;
+#else
+struct sigaction previousInt, previousTerm;
+#endif
+
 }  // namespace
 
+#ifdef _WIN32
+StopSignals::StopSignals() {
+    stopRequested = 0;
+    previousInt = signal(SIGINT, onStopSignal);
+    previousTerm = signal(SIGTERM, onStopSignal);
+}
+
+StopSignals::~StopSignals() {
+    signal(SIGINT, previousInt);
+    signal(SIGTERM, previousTerm);
+}
+#else
 StopSignals::StopSignals() {
     stopRequested = 0;
     struct sigaction action {};
@@ -27,6 +47,7 @@ StopSignals::~StopSignals() {
     sigaction(SIGINT, &previousInt, nullptr);
     sigaction(SIGTERM, &previousTerm, nullptr);
 }
+#endif
 
 bool StopSignals::requested() const { return stopRequested != 0; }
 
