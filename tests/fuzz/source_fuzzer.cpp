@@ -6,9 +6,9 @@
 #include <string_view>
 
 #include "engine/song_image.h"
-#include "tools/zul/song_source_builder.h"
-#include "tools/zul/song_source_parser.h"
-#include "tools/zul/song_source_writer.h"
+#include "tools/song_format/song_source_builder.h"
+#include "tools/song_format/song_source_parser.h"
+#include "tools/song_format/song_source_writer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);

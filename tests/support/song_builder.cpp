@@ -1,18 +1,8 @@
 #include "tests/support/song_builder.h"
 
+#include "tools/song_format/image_writer.h"
+
 namespace kel::test {
-
-namespace {
-
-void put16(std::vector<uint8_t>& out, uint16_t v) {
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
-void put32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
-}  // namespace
 
 int SongBuilder::addModule(const ModuleSpec& module) {
     modules_.push_back(module);
@@ -26,52 +16,35 @@ void SongBuilder::addRoute(int source, int destination, uint16_t gain, uint16_t 
 void SongBuilder::addTrack(int module, const std::vector<uint8_t>& orders) { tracks_.push_back({module, orders}); }
 
 std::vector<uint8_t> SongBuilder::build() const {
-    const size_t tableBytes = kHeaderBytes + kModuleRecordBytes * modules_.size() + kRouteRecordBytes * routes_.size() +
-                              tracks_.size() * (1 + orderLength);
+    zul::ImageTables tables;
+    tables.orderLength = orderLength;
+    tables.tempo = tempo;
+    tables.masterVolume = masterVolume;
+    tables.routes = routes_;
+    for (const auto& [module, orders] : tracks_) {
+        tables.trackModules.push_back(static_cast<uint8_t>(module));
+        tables.orders.push_back(orders);
+    }
     // Data region: every ModuleData block, then every PatternBlock.
-    std::vector<uint32_t> dataOffsets, patternOffsets;
-    size_t offset = tableBytes;
-    for (const ModuleSpec& m : modules_) {
-        dataOffsets.push_back(static_cast<uint32_t>(offset));
-        offset += m.data.size();
+    std::vector<uint8_t> region;
+    std::vector<std::vector<uint8_t>> blocks;
+    tables.modules.resize(modules_.size());
+    size_t offset = zul::tablesBytes(tables);
+    for (size_t k = 0; k < modules_.size(); ++k) {
+        tables.modules[k].moduleDataOffset = static_cast<uint32_t>(offset + region.size());
+        region.insert(region.end(), modules_[k].data.begin(), modules_[k].data.end());
     }
-    for (const ModuleSpec& m : modules_) {
-        patternOffsets.push_back(static_cast<uint32_t>(offset));
-        const size_t n = m.fixedBytes + static_cast<size_t>(m.bytesPerVoice) * m.voiceCount;
-        offset += n * (1 + 16 * m.patterns.size());
-    }
-
-    std::vector<uint8_t> out{'Z', 'U', 'L', ' '};
-    out.push_back(static_cast<uint8_t>(modules_.size()));
-    out.push_back(static_cast<uint8_t>(routes_.size()));
-    out.push_back(static_cast<uint8_t>(tracks_.size()));
-    put16(out, orderLength);
-    put16(out, tempo);
-    put16(out, masterVolume);
     for (size_t k = 0; k < modules_.size(); ++k) {
         const ModuleSpec& m = modules_[k];
-        out.insert(out.end(), {m.type, static_cast<uint8_t>(m.patterns.size()), m.voiceCount, m.fixedBytes, m.bytesPerVoice});
-        put32(out, patternOffsets[k]);
-        put32(out, dataOffsets[k]);
+        ModuleRecord& record = tables.modules[k];
+        record = {m.type, static_cast<uint8_t>(m.patterns.size()), m.voiceCount, m.fixedBytes, m.bytesPerVoice,
+                  static_cast<uint32_t>(offset + region.size()), record.moduleDataOffset};
+        const std::vector<uint8_t> block = zul::patternBlock(record.rowLength(), m.initialRow, m.patterns);
+        region.insert(region.end(), block.begin(), block.end());
     }
-    for (const RouteRecord& r : routes_) {
-        out.push_back(r.source);
-        out.push_back(r.destination);
-        put16(out, r.gain);
-        put16(out, r.pan);
-    }
-    for (const auto& track : tracks_) out.push_back(static_cast<uint8_t>(track.first));
-    for (const auto& track : tracks_)
-        for (int p = 0; p < orderLength; ++p) out.push_back(p < static_cast<int>(track.second.size()) ? track.second[p] : 0);
-    for (const ModuleSpec& m : modules_) out.insert(out.end(), m.data.begin(), m.data.end());
-    for (const ModuleSpec& m : modules_) {
-        const size_t n = m.fixedBytes + static_cast<size_t>(m.bytesPerVoice) * m.voiceCount;
-        for (size_t c = 0; c < n; ++c) out.push_back(c < m.initialRow.size() ? m.initialRow[c] : 0xFF);
-        for (size_t c = 0; c < n; ++c)
-            for (const Pattern& pattern : m.patterns)
-                for (int r = 0; r < 16; ++r) out.push_back(c < pattern[r].size() ? pattern[r][c] : 0xFF);
-    }
-    return out;
+    std::vector<uint8_t> image = zul::writeTables(tables);
+    image.insert(image.end(), region.begin(), region.end());
+    return image;
 }
 
 Pattern repeatRow(const Row& row) { return Pattern(16, row); }

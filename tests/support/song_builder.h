@@ -9,7 +9,7 @@
 namespace kel::test {
 
 using Row = std::vector<uint8_t>;
-using Pattern = std::vector<Row>;  // 16 rows, each of the module's row length
+using Pattern = std::vector<Row>;  // 16 rows, each of the module's row length (as the image writer's)
 
 struct ModuleSpec {
     uint8_t type = 0;

@@ -13,7 +13,7 @@
 #include "engine/song_check.h"
 #include "engine/song_image.h"
 #include "tests/support/process.h"
-#include "tools/zul/song_source_builder.h"
+#include "tools/song_format/song_source_builder.h"
 
 namespace kel {
 namespace {

@@ -10,6 +10,7 @@
 
 #include "engine/song_image.h"
 #include "modules/module_description.h"
+#include "tools/song_format/image_writer.h"
 
 namespace kel::test {
 
@@ -22,42 +23,36 @@ public:
     std::vector<uint8_t> make(Layout layout) {
         std::vector<Module> modules(pick(0, 6));
         for (Module& m : modules) makeModule(m);
-        std::vector<uint8_t> head{'Z', 'U', 'L', ' '};
-        if (pick(0, 1)) head = {byte(), byte(), byte(), byte()};
+        zul::ImageTables tables;
+        if (pick(0, 1)) tables.signature = {byte(), byte(), byte(), byte()};
         const int routes = modules.empty() ? 0 : pick(0, 6);
         const int tracks = modules.empty() ? 0 : pick(0, 4);
-        const int orderLength = tracks > 0 ? pick(1, 6) : pick(0, 3);
-        head.insert(head.end(), {static_cast<uint8_t>(modules.size()), static_cast<uint8_t>(routes),
-                                 static_cast<uint8_t>(tracks)});
-        put16(head, static_cast<uint16_t>(orderLength));
-        put16(head, static_cast<uint16_t>(pick(300, 3000)));
-        put16(head, static_cast<uint16_t>(pick(0, 65535)));
-        const size_t recordsAt = head.size();
-        head.resize(head.size() + kModuleRecordBytes * modules.size());
+        tables.orderLength = static_cast<uint16_t>(tracks > 0 ? pick(1, 6) : pick(0, 3));
+        tables.tempo = static_cast<uint16_t>(pick(300, 3000));
+        tables.masterVolume = static_cast<uint16_t>(pick(0, 65535));
+        tables.modules.resize(modules.size());
         for (int r = 0; r < routes; ++r) {
             const int source = pick(1, static_cast<int>(modules.size()));
             // Routes only lead to higher module numbers: no cycles.
             const int destination = source < static_cast<int>(modules.size()) && pick(0, 1)
                                         ? pick(source + 1, static_cast<int>(modules.size()))
                                         : 0;
-            head.insert(head.end(), {static_cast<uint8_t>(source), static_cast<uint8_t>(destination)});
-            put16(head, static_cast<uint16_t>(pick(0, 65535)));
-            put16(head, static_cast<uint16_t>(pick(0, 3) == 0 ? 16384 : pick(0, 65535)));
+            const uint16_t gain = static_cast<uint16_t>(pick(0, 65535));
+            const uint16_t pan = static_cast<uint16_t>(pick(0, 3) == 0 ? 16384 : pick(0, 65535));
+            tables.routes.push_back({static_cast<uint8_t>(source), static_cast<uint8_t>(destination), gain, pan});
         }
-        std::vector<int> trackModules(tracks);
-        for (int& m : trackModules) {
-            m = pick(1, static_cast<int>(modules.size()));
-            head.push_back(static_cast<uint8_t>(m));
+        for (int t = 0; t < tracks; ++t) tables.trackModules.push_back(static_cast<uint8_t>(pick(1, static_cast<int>(modules.size()))));
+        for (uint8_t m : tables.trackModules) {
+            tables.orders.emplace_back();
+            for (int p = 0; p < tables.orderLength; ++p) tables.orders.back().push_back(orderEntry(modules[m - 1].patterns));
         }
-        for (int m : trackModules)
-            for (int p = 0; p < orderLength; ++p) head.push_back(orderEntry(modules[m - 1].patterns));
 
         // Blocks: every data block, then every pattern block.
         std::vector<std::pair<int, bool>> order;  // (module, is pattern block)
         for (size_t k = 0; k < modules.size(); ++k) order.push_back({static_cast<int>(k), false});
         for (size_t k = 0; k < modules.size(); ++k) order.push_back({static_cast<int>(k), true});
         if (layout != Layout::Usual) std::shuffle(order.begin(), order.end(), rng_);
-        std::vector<uint8_t> image = head;
+        std::vector<uint8_t> image = zul::writeTables(tables);
         for (const auto& [k, isPattern] : order) {
             if (layout != Layout::Usual) gap(image);
             Module& m = modules[k];
@@ -69,11 +64,10 @@ public:
         if (layout == Layout::Shared) share(modules, image.size());
         for (size_t k = 0; k < modules.size(); ++k) {
             const Module& m = modules[k];
-            std::vector<uint8_t> record{m.type, m.patterns, m.voices, m.fixed, m.perVoice};
-            put32(record, m.patternsAt);
-            put32(record, m.dataAt);
-            std::copy(record.begin(), record.end(), image.begin() + static_cast<std::ptrdiff_t>(recordsAt + 13 * k));
+            tables.modules[k] = {m.type, m.patterns, m.voices, m.fixed, m.perVoice, m.patternsAt, m.dataAt};
         }
+        const std::vector<uint8_t> head = zul::writeTables(tables);
+        std::copy(head.begin(), head.end(), image.begin());
         return image;
     }
 
@@ -88,14 +82,6 @@ private:
     uint8_t byte() { return static_cast<uint8_t>(rng_()); }
     // Row bytes: many "no change" marks, notes, anything.
     uint8_t rowByte() { return pick(0, 2) == 0 ? 0xFF : byte(); }
-
-    static void put16(std::vector<uint8_t>& out, uint16_t v) {
-        out.push_back(static_cast<uint8_t>(v));
-        out.push_back(static_cast<uint8_t>(v >> 8));
-    }
-    static void put32(std::vector<uint8_t>& out, uint32_t v) {
-        for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    }
 
     void makeModule(Module& m) {
         m.type = static_cast<uint8_t>(pick(0, static_cast<int>(moduleTypeLimit()) - 1));

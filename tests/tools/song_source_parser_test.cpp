@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "tests/support/song_builder.h"
-#include "tools/zul/note_names.h"
-#include "tools/zul/song_source_builder.h"
-#include "tools/zul/source_lines.h"
+#include "tools/song_format/note_names.h"
+#include "tools/song_format/song_source_builder.h"
+#include "tools/song_format/source_lines.h"
 
 namespace kel {
 namespace {

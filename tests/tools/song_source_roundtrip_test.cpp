@@ -9,9 +9,9 @@
 #include "engine/song_check.h"
 #include "tests/support/song_builder.h"
 #include "tests/tools/random_song.h"
-#include "tools/zul/image_layout.h"
-#include "tools/zul/song_source_builder.h"
-#include "tools/zul/song_source_writer.h"
+#include "tools/song_format/image_layout.h"
+#include "tools/song_format/song_source_builder.h"
+#include "tools/song_format/song_source_writer.h"
 
 namespace kel {
 namespace {

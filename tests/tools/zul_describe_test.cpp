@@ -10,8 +10,8 @@
 #include "engine/offline_render.h"
 #include "modules/module_description.h"
 #include "tests/support/process.h"
-#include "tools/zul/module_docs.h"
-#include "tools/zul/song_source_builder.h"
+#include "tools/song_format/module_docs.h"
+#include "tools/song_format/song_source_builder.h"
 
 namespace kel {
 namespace {

@@ -10,7 +10,7 @@
 #include "engine/song_check.h"
 #include "tests/support/process.h"
 #include "tests/support/song_builder.h"
-#include "tools/zul/song_source_builder.h"
+#include "tools/song_format/song_source_builder.h"
 
 namespace kel {
 namespace {

@@ -9,7 +9,7 @@
 #include "tools/zul/input_file.h"
 #include "tools/zul/output_file.h"
 #include "tools/zul/song_input.h"
-#include "tools/zul/song_source_builder.h"
+#include "tools/song_format/song_source_builder.h"
 #include "tools/zul/zul_error.h"
 
 namespace zul {

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "tools/zul/commands.h"
-#include "tools/zul/module_columns.h"
-#include "tools/zul/module_docs.h"
+#include "tools/song_format/module_columns.h"
+#include "tools/song_format/module_docs.h"
 #include "tools/zul/zul_error.h"
 
 namespace zul {

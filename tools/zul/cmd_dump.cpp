@@ -6,7 +6,7 @@
 #include "tools/zul/commands.h"
 #include "tools/zul/output_file.h"
 #include "tools/zul/song_input.h"
-#include "tools/zul/song_source_writer.h"
+#include "tools/song_format/song_source_writer.h"
 
 namespace zul {
 

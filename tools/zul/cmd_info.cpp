@@ -5,7 +5,7 @@
 #include "engine/module.h"
 #include "engine/player_state.h"
 #include "tools/zul/commands.h"
-#include "tools/zul/module_columns.h"
+#include "tools/song_format/module_columns.h"
 #include "tools/zul/song_input.h"
 
 namespace zul {

@@ -4,8 +4,8 @@
 
 #include "app/embedded_song.h"
 #include "engine/song_check.h"
-#include "tools/zul/song_source_builder.h"
-#include "tools/zul/song_source_parser.h"
+#include "tools/song_format/song_source_builder.h"
+#include "tools/song_format/song_source_parser.h"
 #include "tools/zul/input_file.h"
 #include "tools/zul/zul_error.h"
 

@@ -1,4 +1,4 @@
-#include "tools/zul/song_source_parser.h"
+#include "tools/song_format/song_source_parser.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,8 +7,8 @@
 #include <set>
 
 #include "engine/song_image.h"
-#include "tools/zul/note_names.h"
-#include "tools/zul/source_lines.h"
+#include "tools/song_format/note_names.h"
+#include "tools/song_format/source_lines.h"
 
 namespace zul {
 

@@ -1,4 +1,4 @@
-#include "tools/zul/module_docs.h"
+#include "tools/song_format/module_docs.h"
 
 #include <cstdio>
 #include <string_view>

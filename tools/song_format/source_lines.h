@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/zul/song_source.h"
+#include "tools/song_format/song_source.h"
 
 namespace zul {
 

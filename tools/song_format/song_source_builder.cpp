@@ -1,4 +1,4 @@
-#include "tools/zul/song_source_builder.h"
+#include "tools/song_format/song_source_builder.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,7 +6,8 @@
 
 #include "engine/song_check.h"
 #include "engine/song_image.h"
-#include "tools/zul/song_source_parser.h"
+#include "tools/song_format/image_writer.h"
+#include "tools/song_format/song_source_parser.h"
 
 namespace zul {
 
@@ -33,25 +34,10 @@ std::vector<uint8_t> dataBlock(const SourceModule& module) {
     return block;
 }
 
-std::vector<uint8_t> patternBlock(const SourceModule& module) {
-    const uint32_t n = module.layout.rowLength();
-    const size_t patterns = module.patterns.size();
-    std::vector<uint8_t> block(module.initialRow);
-    block.resize(n * (1 + 16 * patterns));
-    for (uint32_t c = 0; c < n; ++c)
-        for (size_t p = 0; p < patterns; ++p)
-            for (uint32_t r = 0; r < 16; ++r)
-                block[kel::SongImage::patternByteOffset(n, static_cast<uint32_t>(patterns), c, static_cast<uint32_t>(p), r)] =
-                    module.patterns[p].rows[r][c];
-    return block;
-}
-
-void put16(std::vector<uint8_t>& out, uint16_t v) {
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
-void put32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+std::vector<uint8_t> patternBlockOf(const SourceModule& module) {
+    std::vector<Pattern> patterns;
+    for (const SourcePattern& pattern : module.patterns) patterns.push_back(pattern.rows);
+    return patternBlock(module.layout.rowLength(), module.initialRow, patterns);
 }
 
 // The image being filled. Two blocks that claim one byte with different
@@ -91,44 +77,39 @@ private:
     std::vector<Block> blocks_;
 };
 
-std::vector<uint8_t> tables(const SongSource& song) {
-    std::vector<uint8_t> out(song.signature.begin(), song.signature.end());
-    out.push_back(static_cast<uint8_t>(song.modules.size()));
-    out.push_back(static_cast<uint8_t>(song.routes.size()));
-    out.push_back(static_cast<uint8_t>(song.tracks.size()));
-    put16(out, song.orderLength);
-    put16(out, song.tempo);
-    put16(out, song.masterVolume);
-    // Module records are filled in once the offsets are known.
-    out.resize(out.size() + kel::kModuleRecordBytes * song.modules.size());
-    for (const SourceRoute& r : song.routes) {
-        out.push_back(r.source);
-        out.push_back(r.destination);
-        put16(out, r.gain);
-        put16(out, r.pan);
+// The tables without module records, which wait for the blocks' offsets.
+ImageTables tablesOf(const SongSource& song) {
+    ImageTables t;
+    t.signature = song.signature;
+    t.orderLength = song.orderLength;
+    t.tempo = song.tempo;
+    t.masterVolume = song.masterVolume;
+    t.modules.resize(song.modules.size());
+    for (const SourceRoute& r : song.routes) t.routes.push_back({r.source, r.destination, r.gain, r.pan});
+    for (const SourceTrack& track : song.tracks) {
+        t.trackModules.push_back(track.module);
+        t.orders.push_back(track.orders);
     }
-    for (const SourceTrack& t : song.tracks) out.push_back(t.module);
-    for (const SourceTrack& t : song.tracks) out.insert(out.end(), t.orders.begin(), t.orders.end());
-    return out;
+    return t;
 }
 
 BuiltSong assemble(const SongSource& song) {
-    std::vector<uint8_t> head = tables(song);
+    ImageTables tables = tablesOf(song);
     const size_t m = song.modules.size();
     std::vector<std::vector<uint8_t>> data(m), patterns(m);
     std::vector<uint64_t> dataAt(m), patternsAt(m);
-    uint64_t offset = head.size();
+    uint64_t offset = tablesBytes(tables);
     for (size_t k = 0; k < m; ++k) {
         data[k] = dataBlock(song.modules[k]);
         dataAt[k] = offset;
         offset += data[k].size();
     }
     for (size_t k = 0; k < m; ++k) {
-        patterns[k] = patternBlock(song.modules[k]);
+        patterns[k] = patternBlockOf(song.modules[k]);
         patternsAt[k] = offset;
         offset += patterns[k].size();
     }
-    uint64_t end = head.size();
+    uint64_t end = tablesBytes(tables);
     for (size_t k = 0; k < m; ++k) {
         const SourceModule& module = song.modules[k];
         if (module.dataAt) dataAt[k] = *module.dataAt;
@@ -136,13 +117,11 @@ BuiltSong assemble(const SongSource& song) {
         if (dataAt[k] > UINT32_MAX || patternsAt[k] > UINT32_MAX)
             throw SourceError{module.at, "module " + module.name + ": its blocks lie beyond the 32-bit offsets"};
         end = std::max({end, dataAt[k] + data[k].size(), patternsAt[k] + patterns[k].size()});
-        uint8_t* record = head.data() + kel::kHeaderBytes + kel::kModuleRecordBytes * k;
         const RowLayout& layout = module.layout;
-        std::vector<uint8_t> fields{module.type, static_cast<uint8_t>(module.patterns.size()), layout.voices,
-                                    layout.fixedBytes, layout.bytesPerVoice};
-        put32(fields, static_cast<uint32_t>(patternsAt[k]));
-        put32(fields, static_cast<uint32_t>(dataAt[k]));
-        std::copy(fields.begin(), fields.end(), record);
+        tables.modules[k] = {module.type,          static_cast<uint8_t>(module.patterns.size()),
+                             layout.voices,        layout.fixedBytes,
+                             layout.bytesPerVoice, static_cast<uint32_t>(patternsAt[k]),
+                             static_cast<uint32_t>(dataAt[k])};
     }
     for (const SourceBytes& raw : song.rawBytes) end = std::max(end, uint64_t{raw.offset} + raw.bytes.size());
     if (song.size) {
@@ -154,7 +133,7 @@ BuiltSong assemble(const SongSource& song) {
     if (end > kel::kMaxImageBytes) throw SourceError{{1, 1}, "the image would be " + std::to_string(end) + " bytes, far too large"};
 
     ImageWriter image(end);
-    image.put(0, head, {1, 1}, "the header and tables");
+    image.put(0, writeTables(tables), {1, 1}, "the header and tables");
     for (size_t k = 0; k < m; ++k) {
         const std::string name = "module " + song.modules[k].name;
         image.put(dataAt[k], data[k], song.modules[k].at, name + "'s data");

@@ -1,4 +1,4 @@
-#include "tools/zul/module_columns.h"
+#include "tools/song_format/module_columns.h"
 
 #include <charconv>
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/song_image.h"
-#include "tools/zul/module_columns.h"
+#include "tools/song_format/module_columns.h"
 
 namespace zul {
 

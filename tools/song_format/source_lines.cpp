@@ -1,4 +1,4 @@
-#include "tools/zul/source_lines.h"
+#include "tools/song_format/source_lines.h"
 
 namespace zul {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <variant>
 
-#include "tools/zul/song_source.h"
+#include "tools/song_format/song_source.h"
 
 namespace zul {
 

@@ -1,4 +1,4 @@
-#include "tools/zul/song_source_writer.h"
+#include "tools/song_format/song_source_writer.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,9 +6,9 @@
 
 #include "engine/song_image.h"
 #include "modules/generator/envelope_data.h"
-#include "tools/zul/image_layout.h"
-#include "tools/zul/module_columns.h"
-#include "tools/zul/note_names.h"
+#include "tools/song_format/image_layout.h"
+#include "tools/song_format/module_columns.h"
+#include "tools/song_format/note_names.h"
 
 namespace zul {
 

@@ -1,9 +1,9 @@
-#include "tools/zul/image_layout.h"
+#include "tools/song_format/image_layout.h"
 
 #include <algorithm>
 
 #include "modules/generator/envelope_data.h"
-#include "tools/zul/module_columns.h"
+#include "tools/song_format/module_columns.h"
 
 namespace zul {
 

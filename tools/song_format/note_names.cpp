@@ -1,4 +1,4 @@
-#include "tools/zul/note_names.h"
+#include "tools/song_format/note_names.h"
 
 namespace zul {
 
