@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/exact_math.h"
+#include "engine/graph_tasks.h"
 
 namespace kel {
 
@@ -18,36 +19,45 @@ const ModuleOps& opsOf(const PlayerState& player, int k) {
 
 }  // namespace
 
-void pullModule(PlayerState& player, int k, int32_t frames) {
-    if (player.renderedFlags[k]) return;
+void renderModule(PlayerState& player, int k, int32_t frames) {
     uint8_t& flags = player.moduleFlags[k];
-    if (flags & ModuleFlags::Muted) {
-        // Neither rendered nor pulled through; Silent keeps its value.
-    } else if (flags & ModuleFlags::Source) {
+    if (flags & ModuleFlags::Muted) return;  // neither rendered nor pulled through; Silent keeps its value
+    if (flags & ModuleFlags::Source) {
         opsOf(player, k).render(player.modules[k].get(), player.monoBuffers[k].get(), frames, nullptr);
         flags &= static_cast<uint8_t>(~ModuleFlags::Silent);
+        return;
+    }
+    float* input = player.monoBuffers[k].get();
+    std::memset(input, 0, sizeof(float) * static_cast<size_t>(frames));
+    bool allSilent = true;
+    for (int r = 0; r < player.header.routeCount; ++r) {
+        const RouteRecord route = player.image.route(r);
+        if (route.destination != k + 1) continue;
+        const int s = route.source - 1;
+        if (isInactive(player, s)) continue;
+        allSilent = false;
+        const double g = route.gain / 16384.0;
+        const float* from = player.monoBuffers[s].get();
+        for (int32_t j = 0; j < frames; ++j) input[j] = toFloat(g * from[j] + input[j]);
+    }
+    if (allSilent) {
+        flags |= ModuleFlags::Silent;
     } else {
-        float* input = player.monoBuffers[k].get();
-        std::memset(input, 0, sizeof(float) * static_cast<size_t>(frames));
-        bool allSilent = true;
+        flags &= static_cast<uint8_t>(~ModuleFlags::Silent);
+        opsOf(player, k).render(player.modules[k].get(), input, frames, player.stereoBuffers[k].get());
+    }
+}
+
+void pullModule(PlayerState& player, int k, int32_t frames) {
+    if (player.renderedFlags[k]) return;
+    const uint8_t flags = player.moduleFlags[k];
+    if (!(flags & (ModuleFlags::Muted | ModuleFlags::Source))) {
         for (int r = 0; r < player.header.routeCount; ++r) {
             const RouteRecord route = player.image.route(r);
-            if (route.destination != k + 1) continue;
-            const int s = route.source - 1;
-            pullModule(player, s, frames);
-            if (isInactive(player, s)) continue;
-            allSilent = false;
-            const double g = route.gain / 16384.0;
-            const float* from = player.monoBuffers[s].get();
-            for (int32_t j = 0; j < frames; ++j) input[j] = toFloat(g * from[j] + input[j]);
-        }
-        if (allSilent) {
-            flags |= ModuleFlags::Silent;
-        } else {
-            flags &= static_cast<uint8_t>(~ModuleFlags::Silent);
-            opsOf(player, k).render(player.modules[k].get(), input, frames, player.stereoBuffers[k].get());
+            if (route.destination == k + 1) pullModule(player, route.source - 1, frames);
         }
     }
+    renderModule(player, k, frames);
     player.renderedFlags[k] = 1;
 }
 
@@ -56,9 +66,13 @@ void mixMaster(PlayerState& player, float* out, int32_t frames) {
     std::memset(out, 0, sizeof(float) * 2 * static_cast<size_t>(frames));
     const int routeCount = player.header.routeCount;
 
-    for (int r = 0; r < routeCount; ++r) {
-        const RouteRecord route = player.image.route(r);
-        if (route.destination == 0) pullModule(player, route.source - 1, frames);
+    if (player.graphTasks) {
+        renderGraphTasks(player, frames);
+    } else {
+        for (int r = 0; r < routeCount; ++r) {
+            const RouteRecord route = player.image.route(r);
+            if (route.destination == 0) pullModule(player, route.source - 1, frames);
+        }
     }
 
     for (int r = 0; r < routeCount; ++r) {

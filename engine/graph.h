@@ -3,6 +3,11 @@
 
 namespace kel {
 
+// Deals with module k (0-based) as pullModule does once every module it pulls
+// has been dealt with: renders it (an effect with its inputs summed in route
+// order) or marks it Silent; a muted module is left as it is.
+void renderModule(PlayerState& player, int k, int32_t frames);
+
 // Renders module k (0-based) once per chunk, pulling its inputs first.
 void pullModule(PlayerState& player, int k, int32_t frames);
 
