@@ -69,12 +69,24 @@ void stepSlots(Generator& g, int32_t frames, bool firstBatch, Batch& b) {
         }
         const float* samples = envelope->samples.get();
         const int32_t count = envelope->sampleCount;
-        const int32_t wrapTo = (slot.select & SlotSelect::Loop) ? 0 : count - 1;
+        const bool loop = slot.select & SlotSelect::Loop;
         int32_t position = slot.position;
-        for (int32_t n = 0; n < frames; ++n) {
-            position = position + 1;
-            if (position >= count) position = wrapTo;
-            value[n] = samples[position];
+        // Runs of consecutive samples, copied at once; the end of the table
+        // wraps to 0 or, for a one-shot slot, holds the last sample.
+        for (int32_t n = 0; n < frames;) {
+            if (position + 1 >= count) {
+                position = loop ? 0 : count - 1;
+                if (!loop) {
+                    std::fill_n(value + n, frames - n, samples[position]);
+                    break;
+                }
+                value[n++] = samples[position];
+                continue;
+            }
+            const int32_t run = std::min(frames - n, count - 1 - position);
+            std::copy_n(samples + position + 1, run, value + n);
+            position += run;
+            n += run;
         }
         slot.position = position;
         slot.value = value[frames - 1];
