@@ -99,21 +99,9 @@ void pullModule(PlayerState& player, int k, int32_t frames) {
     player.renderedFlags[k] = 1;
 }
 
-void mixMaster(PlayerState& player, float* out, int32_t frames) {
-    std::memset(player.renderedFlags, 0, sizeof player.renderedFlags);
-    std::memset(out, 0, sizeof(float) * 2 * static_cast<size_t>(frames));
-    const int routeCount = player.header.routeCount;
-
-    if (player.graphTasks) {
-        renderGraphTasks(player, frames);
-    } else {
-        for (int r = 0; r < routeCount; ++r) {
-            const RouteRecord route = player.image.route(r);
-            if (route.destination == 0) pullModule(player, route.source - 1, frames);
-        }
-    }
-
-    for (int r = 0; r < routeCount; ++r) {
+void mixRoutes(const PlayerState& player, float* out, int32_t first, int32_t end) {
+    std::memset(out + 2 * first, 0, sizeof(float) * 2 * static_cast<size_t>(end - first));
+    for (int r = 0; r < player.header.routeCount; ++r) {
         const RouteRecord route = player.image.route(r);
         if (route.destination != 0) continue;
         const int s = route.source - 1;
@@ -133,10 +121,23 @@ void mixMaster(PlayerState& player, float* out, int32_t frames) {
         }
 
         if (player.moduleFlags[s] & ModuleFlags::Stereo)
-            mixStereo(out, player.stereoBuffers[s].get(), right, left, frames);
+            mixStereo(out + 2 * first, player.stereoBuffers[s].get() + 2 * first, right, left, end - first);
         else
-            mixMono(out, player.monoBuffers[s].get(), right, left, frames);
+            mixMono(out + 2 * first, player.monoBuffers[s].get() + first, right, left, end - first);
     }
+}
+
+void mixMaster(PlayerState& player, float* out, int32_t frames) {
+    std::memset(player.renderedFlags, 0, sizeof player.renderedFlags);
+    if (player.graphTasks) {
+        renderGraphTasks(player, out, frames);
+        return;
+    }
+    for (int r = 0; r < player.header.routeCount; ++r) {
+        const RouteRecord route = player.image.route(r);
+        if (route.destination == 0) pullModule(player, route.source - 1, frames);
+    }
+    mixRoutes(player, out, 0, frames);
 }
 
 }  // namespace kel

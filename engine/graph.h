@@ -11,6 +11,10 @@ void renderModule(PlayerState& player, int k, int32_t frames);
 // Renders module k (0-based) once per chunk, pulling its inputs first.
 void pullModule(PlayerState& player, int k, int32_t frames);
 
+// Pass 2 of mixMaster for frames first .. end - 1 of the chunk: the master
+// routes in record order, mixed into `out` (cleared first).
+void mixRoutes(const PlayerState& player, float* out, int32_t first, int32_t end);
+
 // Renders the graph for one chunk and mixes the master routes into `out`
 // (2 * frames interleaved floats: channel 0 right, channel 1 left).
 void mixMaster(PlayerState& player, float* out, int32_t frames);

@@ -75,6 +75,9 @@ void planTasks(PlayerState& player, GraphTasks& t) {
     }
     t.firstInput[t.count] = edges;
     t.finished.store(0, std::memory_order_relaxed);
+    t.mixPieces = player.parallel.threads;
+    t.nextMixPiece.store(0, std::memory_order_relaxed);
+    t.mixedPieces.store(0, std::memory_order_relaxed);
 }
 
 void runTask(GraphTasks& t, int i) {
@@ -92,8 +95,9 @@ bool inputsDone(const GraphTasks& t, int i) {
 }
 
 // Each thread takes the first task that nobody has taken and whose inputs
-// are done, until every task is done.
-void work(void* arg, int) {
+// are done, until every task is done; then the pieces of the master mix. The
+// calling thread (0) stays until every piece is mixed.
+void work(void* arg, int thread) {
     GraphTasks& t = *static_cast<GraphTasks*>(arg);
     int idlePolls = 0;
     while (t.finished.load(std::memory_order_acquire) < t.count) {
@@ -109,6 +113,15 @@ void work(void* arg, int) {
         idlePolls = ran ? 0 : idlePolls + 1;
         if (!ran) t.player->parallel.idle(idlePolls);
     }
+    const int64_t pieces = t.mixPieces;
+    for (int64_t p; (p = t.nextMixPiece.fetch_add(1, std::memory_order_acq_rel)) < pieces;) {
+        const auto first = static_cast<int32_t>(t.frames * p / pieces);
+        const auto end = static_cast<int32_t>(t.frames * (p + 1) / pieces);
+        if (first < end) mixRoutes(*t.player, t.out, first, end);
+        t.mixedPieces.fetch_add(1, std::memory_order_acq_rel);
+    }
+    for (int polls = 0; thread == 0 && t.mixedPieces.load(std::memory_order_acquire) < pieces; ++polls)
+        t.player->parallel.idle(polls);
 }
 
 bool worthSharing(const GraphTasks& t, int threads) {
@@ -130,15 +143,17 @@ void useThreads(PlayerState& player, const ParallelRunner& runner) {
     player.graphTasks.reset(runner.threads > 1 ? new GraphTasks() : nullptr);
 }
 
-void renderGraphTasks(PlayerState& player, int32_t frames) {
+void renderGraphTasks(PlayerState& player, float* out, int32_t frames) {
     GraphTasks& t = *player.graphTasks;
     t.player = &player;
+    t.out = out;
     t.frames = frames;
     planTasks(player, t);
     if (worthSharing(t, player.parallel.threads)) {
         player.parallel.run(player.parallel.context, work, &t);
     } else {
         for (int i = 0; i < t.count; ++i) runTask(t, i);
+        mixRoutes(player, out, 0, frames);
     }
 }
 

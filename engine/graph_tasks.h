@@ -12,6 +12,7 @@ namespace kel {
 
 struct GraphTasks {
     PlayerState* player = nullptr;
+    float* out = nullptr;  // the chunk's mix
     int32_t frames = 0;
     int count = 0;
     int16_t module[kMaxModules] = {};           // in the order threads take them: sources, then effects
@@ -21,6 +22,10 @@ struct GraphTasks {
     std::atomic<uint8_t> claimed[kMaxModules];  // by the thread that runs it
     std::atomic<uint8_t> done[kMaxModules];
     std::atomic<int> finished{0};
+    // The master mix in pieces of the chunk's frames, once every task is done.
+    int mixPieces = 1;
+    std::atomic<int> nextMixPiece{0};
+    std::atomic<int> mixedPieces{0};
     // Each module's cost in its last render, for the order of the sources and
     // for deciding whether a chunk is worth sharing at all.
     float nanosecondsPerFrame[kMaxModules] = {};
@@ -32,8 +37,9 @@ struct GraphTasks {
 // Lets the graph of `player` use the runner's threads (one thread: none).
 void useThreads(PlayerState& player, const ParallelRunner& runner);
 
-// Pass 1 of mixMaster through the tasks: on the runner's threads when the
-// chunk's work is large enough to gain from them, else on this thread.
-void renderGraphTasks(PlayerState& player, int32_t frames);
+// mixMaster through the tasks: on the runner's threads when the chunk's work
+// is large enough to gain from them, else on this thread. Shared, the threads
+// then mix the master routes in pieces of the chunk's frames.
+void renderGraphTasks(PlayerState& player, float* out, int32_t frames);
 
 }  // namespace kel

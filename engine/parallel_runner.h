@@ -8,8 +8,10 @@ namespace kel {
 struct ParallelRunner {
     void* context = nullptr;
     int threads = 1;
-    // Runs job(arg, t) for t = 0 .. threads - 1 at the same time, t = 0 on the
-    // calling thread, and returns when every call has returned.
+    // Runs job(arg, 0) on the calling thread and job(arg, t), t = 1 ..
+    // threads - 1, on every other thread that is free while the caller's call
+    // runs; returns when all of these calls have returned. The job must get
+    // its work done even if the caller runs it alone.
     void (*run)(void* context, void (*job)(void* arg, int thread), void* arg) = nullptr;
     // Called by a thread of a job that waits for another one, with the number
     // of times it has found nothing to do in a row.

@@ -52,9 +52,14 @@ T awaitChange(const std::atomic<T>& value, T old) {
 
 }  // namespace
 
+// A job is open from its start until the caller's own call returns. A
+// worker joins it only if it wakes while the job is open, so a worker that
+// the machine's other work keeps waiting costs the job nothing: the caller
+// waits only for workers inside the job.
 struct RenderPool::Workers {
-    std::atomic<uint32_t> generation{0};  // one step per job; the workers watch it
-    std::atomic<int> running{0};          // workers still in the current job
+    std::atomic<uint32_t> generation{0};  // one step per job (and one to stop)
+    std::atomic<bool> open{false};
+    std::atomic<int> inside{0};  // workers inside the current job
     bool stopping = false;
     void (*job)(void*, int) = nullptr;
     void* arg = nullptr;
@@ -65,8 +70,9 @@ struct RenderPool::Workers {
         for (;;) {
             seen = awaitChange(generation, seen);
             if (stopping) return;
-            job(arg, index);
-            if (running.fetch_sub(1, std::memory_order_acq_rel) == 1) running.notify_one();
+            inside.fetch_add(1);
+            if (open.load() && generation.load() == seen) job(arg, index);
+            if (inside.fetch_sub(1) == 1) inside.notify_all();
         }
     }
 };
@@ -87,12 +93,15 @@ void RenderPool::run(void (*job)(void* arg, int thread), void* arg) {
     if (threads_ > 1) {
         w.job = job;
         w.arg = arg;
-        w.running.store(threads_ - 1, std::memory_order_relaxed);
-        w.generation.fetch_add(1, std::memory_order_release);
+        w.open.store(true);
+        w.generation.fetch_add(1);
         w.generation.notify_all();
     }
     job(arg, 0);
-    for (int left; threads_ > 1 && (left = w.running.load(std::memory_order_acquire)) != 0;) awaitChange(w.running, left);
+    if (threads_ > 1) {
+        w.open.store(false);
+        for (int in; (in = w.inside.load()) != 0;) awaitChange(w.inside, in);
+    }
 }
 
 ParallelRunner RenderPool::runner() {

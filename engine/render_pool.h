@@ -18,7 +18,8 @@ public:
     RenderPool& operator=(const RenderPool&) = delete;
 
     int threads() const { return threads_; }
-    // Runs job(arg, t) on every thread, t = 0 on the caller; returns when all are done.
+    // Runs job(arg, t) as ParallelRunner::run says: on the caller (t = 0) and
+    // on the workers that are free in time.
     void run(void (*job)(void* arg, int thread), void* arg);
     ParallelRunner runner();
 
