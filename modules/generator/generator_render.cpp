@@ -1,12 +1,13 @@
 // Rendering: slot stepping, glide, the oscillators over every voice, their
 // combination, the resonant low-pass, volume and the declick.
 //
-// A call is rendered in batches, each in four passes over its frames: the
-// slots and the pitch, the oscillators, the filter's coefficients, and the
-// filter with volume and declick. Each pass keeps the per-frame order of
-// operations of the frame loop it replaces, so the bits are the same; apart,
-// the passes' independent frames (the cosines above all) overlap in the
-// processor instead of waiting on the filter's chain from frame to frame.
+// A call is rendered in batches, each in passes over its frames: the slots;
+// the pitch and the oscillators; then, unless the filter is bypassed (when
+// the oscillator pass finishes each frame itself), the filter's coefficients
+// and the filter with volume and declick. Each pass keeps the per-frame order
+// of operations of a frame loop, so the bits are the same; apart, the passes'
+// independent frames (the cosines above all) overlap in the processor instead
+// of waiting on the filter's chain from frame to frame.
 #include <algorithm>
 #include <cmath>
 
@@ -31,7 +32,7 @@ constexpr int32_t kBatchFrames = 256;
 // What the first three passes hand on, frame by frame.
 struct Batch {
     float slotValue[kSlots][kBatchFrames];
-    float frequency[kOscillators][kBatchFrames];  // f1, f2
+    float frequency[kBatchFrames];                // f1
     double acc[kBatchFrames];                     // the oscillators' sum
     double k[kBatchFrames];                       // filter input weight
     float gain[kBatchFrames];                     // filter resonance gain
@@ -93,23 +94,6 @@ void stepSlots(Generator& g, int32_t frames, bool firstBatch, Batch& b) {
     }
 }
 
-// The glide and both oscillator frequencies; returns the last frame's F.
-double stepFrequencies(Generator& g, const RenderConstants& rc, int32_t frames, Batch& b) {
-    double frequency = g.noteFrequency;
-    float glideWeight = g.glideWeight;
-    for (int32_t n = 0; n < frames; ++n) {
-        frequency = g.noteFrequency;
-        if (g.slideActive) {
-            frequency = frequency + (static_cast<double>(g.glideFrom) - frequency) * glideWeight;
-            glideWeight = toFloat(static_cast<double>(glideWeight) - rc.glideStep);
-        }
-        b.frequency[0][n] = toFloat(frequency * b.slotValue[SlotOsc1Pitch][n]);
-        b.frequency[1][n] = toFloat(frequency * b.slotValue[SlotOsc2Pitch][n]);
-    }
-    g.glideWeight = glideWeight;
-    return frequency;
-}
-
 // T[i] + w1 T[2i] + ... + w5 T[6i] left to right, then w7 T[8i] + (w6 T[7i] + that).
 double harmonicSum(const float* table, uint32_t i, const float* w) {
     double s = table[i];
@@ -138,8 +122,35 @@ inline void oscillatorFrame(float (*phase)[kOscillators], const float (*phaseSte
     }
 }
 
-template <PointSource Source>
-void runOscillators(Generator& g, const RenderConstants& rc, int32_t frames, Batch& b) {
+// Volume and declick, frame after frame, on a copy of the Generator's fields.
+class Finisher {
+public:
+    explicit Finisher(const Generator& g)
+        : declickWeight_(g.declickWeight), lastOutput_(g.lastOutput), scale_(g.volumeByte != 255), volume_(g.volume) {}
+    float operator()(double x) {
+        if (scale_) x = x * volume_;
+        const double d = static_cast<double>(declickWeight_) - kDeclickStep;
+        declickWeight_ = toFloat(d);
+        if (d >= 0) x = x + (static_cast<double>(lastOutput_) - x) * d;
+        lastOutput_ = toFloat(x);
+        return lastOutput_;
+    }
+    void store(Generator& g) const { g.declickWeight = declickWeight_, g.lastOutput = lastOutput_; }
+
+private:
+    float declickWeight_, lastOutput_;
+    bool scale_;
+    double volume_;
+};
+
+// The glide, both oscillators and their combination, frame after frame;
+// keeps f1 and the sum for the filter's passes or, with the filter bypassed,
+// finishes each frame into mono at once. Returns the last frame's F.
+template <PointSource Source, bool Bypass>
+double runOscillatorFrames(Generator& g, const RenderConstants& rc, int32_t frames, Batch& b, float* mono) {
+    Finisher finish(g);
+    double frequency = g.noteFrequency;
+    float glideWeight = g.glideWeight;
     float phase[kVoices][kOscillators];
     std::copy(&g.phase[0][0], &g.phase[0][0] + kVoices * kOscillators, &phase[0][0]);
     const int voices = g.activeVoices <= kVoices ? g.activeVoices : kVoices;
@@ -148,27 +159,45 @@ void runOscillators(Generator& g, const RenderConstants& rc, int32_t frames, Bat
     const double* sums0 = g.harmonicSums[0].sums.get();
     const double* sums1 = g.harmonicSums[1].sums.get();
     for (int32_t n = 0; n < frames; ++n) {
+        frequency = g.noteFrequency;
+        if (g.slideActive) {
+            frequency = frequency + (static_cast<double>(g.glideFrom) - frequency) * glideWeight;
+            glideWeight = toFloat(static_cast<double>(glideWeight) - rc.glideStep);
+        }
+        const float f1 = toFloat(frequency * b.slotValue[SlotOsc1Pitch][n]);
+        b.frequency[n] = f1;
         double acc = 0;
         // Without a table an oscillator contributes nothing and its phases stand still.
         if (table0)
             oscillatorFrame<Source>(phase, g.phaseStep, voices, 0, table0, sums0, rc.weights,
-                                    b.slotValue[SlotOsc1Level][n], b.frequency[0][n], acc);
+                                    b.slotValue[SlotOsc1Level][n], f1, acc);
         if (table1) {
             const double level = b.slotValue[SlotOsc2Level][n];
+            const float f2 = toFloat(frequency * b.slotValue[SlotOsc2Pitch][n]);
             if (rc.combine) {
                 const double saved = toFloat(acc);
                 acc = 0;
-                oscillatorFrame<Source>(phase, g.phaseStep, voices, 1, table1, sums1, rc.weights, level,
-                                        b.frequency[1][n], acc);
+                oscillatorFrame<Source>(phase, g.phaseStep, voices, 1, table1, sums1, rc.weights, level, f2, acc);
                 acc = rc.subtract ? saved - acc : saved * acc * kRingScale;
             } else {
-                oscillatorFrame<Source>(phase, g.phaseStep, voices, 1, table1, sums1, rc.weights, level,
-                                        b.frequency[1][n], acc);
+                oscillatorFrame<Source>(phase, g.phaseStep, voices, 1, table1, sums1, rc.weights, level, f2, acc);
             }
         }
-        b.acc[n] = acc;
+        if (Bypass)
+            mono[n] = finish(acc);
+        else
+            b.acc[n] = acc;
     }
     std::copy(&phase[0][0], &phase[0][0] + kVoices * kOscillators, &g.phase[0][0]);
+    g.glideWeight = glideWeight;
+    if (Bypass) finish.store(g);
+    return frequency;
+}
+
+template <PointSource Source>
+double runOscillators(Generator& g, const RenderConstants& rc, int32_t frames, Batch& b, float* mono) {
+    return rc.bypassFilter ? runOscillatorFrames<Source, true>(g, rc, frames, b, mono)
+                           : runOscillatorFrames<Source, false>(g, rc, frames, b, mono);
 }
 
 // Brings each sounding oscillator's harmonic sums up to date where its table
@@ -220,7 +249,7 @@ double cutoffAngle(const RenderConstants& rc, float cutoffSlot, float level, flo
 void filterCoefficients(Generator& g, const RenderConstants& rc, int32_t frames, Batch& b) {
     for (int32_t n = 0; n < frames; ++n) {
         const double angle =
-            cutoffAngle(rc, b.slotValue[SlotCutoff][n], b.slotValue[SlotOsc1Level][n], b.frequency[0][n]);
+            cutoffAngle(rc, b.slotValue[SlotCutoff][n], b.slotValue[SlotOsc1Level][n], b.frequency[n]);
         const double c = g.lastCosine(angle, [](double a) { return std::cos(a); });
         b.gain[n] = g.lastFilterGain(c, damping(g, b.slotValue[SlotResonance][n]), filterGain);
         b.k[n] = (2.0 - c) - c;
@@ -241,23 +270,13 @@ inline double filterStep(float& out, float& velocity, double acc, double k, floa
     return out;
 }
 
-// The filter (unless bypassed), volume and declick; writes the output.
-void finishFrames(Generator& g, const RenderConstants& rc, int32_t frames, const Batch& b, float* mono) {
+// The filter, volume and declick; writes the output.
+void finishFrames(Generator& g, int32_t frames, const Batch& b, float* mono) {
+    Finisher finish(g);
     float out = g.filterOut, velocity = g.filterVelocity;
-    float declickWeight = g.declickWeight, lastOutput = g.lastOutput;
-    const bool scale = g.volumeByte != 255;
-    const double volume = g.volume;
-    for (int32_t n = 0; n < frames; ++n) {
-        double x = rc.bypassFilter ? b.acc[n] : filterStep(out, velocity, b.acc[n], b.k[n], b.gain[n]);
-        if (scale) x = x * volume;
-        const double d = static_cast<double>(declickWeight) - kDeclickStep;
-        declickWeight = toFloat(d);
-        if (d >= 0) x = x + (static_cast<double>(lastOutput) - x) * d;
-        lastOutput = toFloat(x);
-        mono[n] = lastOutput;
-    }
+    for (int32_t n = 0; n < frames; ++n) mono[n] = finish(filterStep(out, velocity, b.acc[n], b.k[n], b.gain[n]));
     g.filterOut = out, g.filterVelocity = velocity;
-    g.declickWeight = declickWeight, g.lastOutput = lastOutput;
+    finish.store(g);
 }
 
 }  // namespace
@@ -316,16 +335,15 @@ void renderGenerator(Generator& g, float* mono, int32_t frames) {
     Batch b;
     for (int32_t done = 0; done < frames; done += kBatchFrames) {
         const int32_t count = std::min(frames - done, kBatchFrames);
+        float* out = mono + done;
         stepSlots(g, count, done == 0, b);
-        frequency = stepFrequencies(g, rc, count, b);
-        if (source == PointSource::Plain)
-            runOscillators<PointSource::Plain>(g, rc, count, b);
-        else if (source == PointSource::Sums)
-            runOscillators<PointSource::Sums>(g, rc, count, b);
-        else
-            runOscillators<PointSource::Direct>(g, rc, count, b);
-        if (!rc.bypassFilter) filterCoefficients(g, rc, count, b);
-        finishFrames(g, rc, count, b, mono + done);
+        frequency = source == PointSource::Plain  ? runOscillators<PointSource::Plain>(g, rc, count, b, out)
+                    : source == PointSource::Sums ? runOscillators<PointSource::Sums>(g, rc, count, b, out)
+                                                  : runOscillators<PointSource::Direct>(g, rc, count, b, out);
+        if (!rc.bypassFilter) {
+            filterCoefficients(g, rc, count, b);
+            finishFrames(g, count, b, out);
+        }
     }
     g.oscLevel[0] = g.slots[SlotOsc1Level].value;
     g.oscLevel[1] = g.slots[SlotOsc2Level].value;

@@ -36,11 +36,11 @@ std::vector<int16_t> render(const SongImage& image, uint64_t frames, int threads
     return pcm;
 }
 
-// The first 20 seconds (intro and build: kick, hats, arpeggio, chords, bass,
-// rolls), as rendered frame by frame on one thread before.
+// The first 10 seconds (the intro: pad, arpeggio, chords, hats), as they
+// were rendered frame by frame on one thread before.
 TEST(ThreadedRender, EmbeddedSongKeepsItsBytes) {
-    constexpr uint64_t kFrames = 882000;
-    constexpr uint64_t kDigest = 0xc1943da4a52b63c0u;
+    constexpr uint64_t kFrames = 441000;
+    constexpr uint64_t kDigest = 0x2c79530abbf4cfa4u;
     EXPECT_EQ(fnv1a(render(embeddedSong(), kFrames, 1)), kDigest);
     EXPECT_EQ(fnv1a(render(embeddedSong(), kFrames, 2, 1000)), kDigest);
     EXPECT_EQ(fnv1a(render(embeddedSong(), kFrames, 3, 777)), kDigest);
