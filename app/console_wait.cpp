@@ -22,12 +22,19 @@ void onSignal(int) {
     errno = saved;
 }
 
-// True once standard input has given a line feed, ended or failed.
-bool inputAsksToStop() {
+// Input that never ends and has no line feed (a device such as /dev/zero) is
+// read again only after this pause, so that waiting for it costs no processor.
+constexpr int kInputPauseMilliseconds = 100;
+
+enum class Input { Stop, Nothing, OtherBytes };
+
+// Stop once standard input has given a line feed, ended or failed.
+Input readInput() {
     char buffer[256];
     const ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
-    if (got < 0) return errno != EINTR && errno != EAGAIN;
-    return got == 0 || std::memchr(buffer, '\n', static_cast<size_t>(got)) != nullptr;
+    if (got < 0) return errno != EINTR && errno != EAGAIN ? Input::Stop : Input::Nothing;
+    if (got == 0 || std::memchr(buffer, '\n', static_cast<size_t>(got)) != nullptr) return Input::Stop;
+    return Input::OtherBytes;
 }
 
 }  // namespace
@@ -43,14 +50,22 @@ void waitForStopRequest(const std::function<void()>& tick, int tickMilliseconds)
     sigaction(SIGINT, &action, &previousInt);
     sigaction(SIGTERM, &action, &previousTerm);
 
+    bool inputPaused = false;
     for (;;) {
-        pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signalPipe[0], POLLIN, 0}};
-        const int ready = poll(fds, signalPipe[0] >= 0 ? 2 : 1, tick ? tickMilliseconds : -1);
+        // A negative descriptor is skipped by poll: the input rests.
+        pollfd fds[2] = {{inputPaused ? -1 : STDIN_FILENO, POLLIN, 0}, {signalPipe[0], POLLIN, 0}};
+        const int timeout = inputPaused && !tick ? kInputPauseMilliseconds : tick ? tickMilliseconds : -1;
+        const int ready = poll(fds, signalPipe[0] >= 0 ? 2 : 1, timeout);
+        inputPaused = false;
         if (ready < 0 && errno != EINTR) break;
         if (ready > 0) {
             if (fds[1].revents) break;
             if (fds[0].revents & POLLNVAL) break;  // no standard input at all
-            if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) && inputAsksToStop()) break;
+            if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+                const Input input = readInput();
+                if (input == Input::Stop) break;
+                inputPaused = input == Input::OtherBytes;
+            }
         }
         if (tick) tick();
     }

@@ -1,6 +1,7 @@
 // kelvatry: plays the embedded song while the credits are shown, and stops
 // when they are dismissed. Takes no arguments and reads no files.
 #include <cstdio>
+#include <string>
 
 #include "app/credits.h"
 #include "app/embedded_song.h"
@@ -30,6 +31,8 @@ int main() {
     }
     kel::showCredits();
     kel::closeAudio(player, output);
+    const std::string lost = kel::lostBlocksText(output);
+    if (!lost.empty()) std::fprintf(stderr, "kelvatry: %s\n", lost.c_str());
     kel::unloadSong(player);
     return 0;
 }

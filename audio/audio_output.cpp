@@ -89,7 +89,21 @@ void feederLoop(PlayerState& player, AudioOutput& output) {
 void stopAudio(PlayerState& player, AudioOutput& output) {
     player.playing.store(0);
     output.feeder.join(player.feederRunning);
-    if (output.device) output.backend->stop(output.device);
+    if (output.device) {
+        output.backend->stop(output.device);
+        output.lostBlocks = output.backend->lostBlocks(output.device);
+    }
+}
+
+std::string lostBlocksText(const AudioOutput& output) {
+    if (output.lostBlocks == 0) return {};
+    const std::string digits = std::to_string(output.lostBlocks);
+    std::string grouped;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
+        grouped += digits[i];
+    }
+    return grouped + (output.lostBlocks == 1 ? " block" : " blocks") + " played before they were rendered";
 }
 
 void closeAudio(PlayerState& player, AudioOutput& output) {

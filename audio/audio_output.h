@@ -33,6 +33,7 @@ struct AudioOutput {
     PlayerState* player = nullptr;  // the song the feeder plays, set by startSong
     uint64_t framesRendered = 0;                  // owned by the thread that renders
     std::unique_ptr<BlockStatus[]> blockStatus;   // one per block of the ring
+    uint64_t lostBlocks = 0;  // of the last playback, taken from the device when it stops
 };
 
 // Tables, frame counts, device and ring. False, with output.error, if no
@@ -51,6 +52,10 @@ void feederLoop(PlayerState& player, AudioOutput& output);
 // Ends the feeder (joined: it never touches the ring afterwards) and stops the
 // device. Safe to call again, or without a start.
 void stopAudio(PlayerState& player, AudioOutput& output);
+
+// After stopAudio: "2,410 blocks played before they were rendered", or empty
+// when every block was rendered in time.
+std::string lostBlocksText(const AudioOutput& output);
 
 // stopAudio, then releases the device and the ring.
 void closeAudio(PlayerState& player, AudioOutput& output);

@@ -5,7 +5,10 @@
 namespace kel {
 
 CursorRing::CursorRing(uint32_t ringBytes, uint32_t blockBytes)
-    : bytes_(std::make_unique<uint8_t[]>(ringBytes)), size_(ringBytes), blockBytes_(blockBytes) {}
+    : bytes_(std::make_unique<uint8_t[]>(ringBytes)),
+      size_(ringBytes),
+      blockBytes_(blockBytes),
+      written_(std::make_unique<std::atomic<bool>[]>(blockBytes ? ringBytes / blockBytes : 0)) {}
 
 RingAccess CursorRing::access() {
     RingAccess access;
@@ -32,7 +35,11 @@ bool CursorRing::lock(uint32_t offset, uint32_t bytes, RingRegion* region) {
     return true;
 }
 
-void CursorRing::unlock() { writingBlock_.store(-1); }
+void CursorRing::unlock() {
+    const int64_t block = writingBlock_.load();
+    if (block >= 0) written_[block].store(true);
+    writingBlock_.store(-1);
+}
 
 void CursorRing::play(uint8_t* out, uint32_t bytes) {
     uint32_t position = cursor_.load();
@@ -42,13 +49,19 @@ void CursorRing::play(uint8_t* out, uint32_t bytes) {
         uint32_t piece = (block + 1) * blockBytes_ - position;
         if (piece > bytes) piece = bytes;
         cursor_.store(position);
-        if (writingBlock_.load() == block)
+        const bool entering = position % blockBytes_ == 0;
+        const bool beingWritten = writingBlock_.load() == block;
+        if (entering && (beingWritten || !written_[block].load())) lostBlocks_.fetch_add(1);
+        if (beingWritten)
             std::memset(out, 0, piece);
         else
             std::memcpy(out, bytes_.get() + position, piece);
         out += piece;
         bytes -= piece;
         position += piece;
+        // Left behind: stale until written again. Marked before the cursor
+        // moves on, so that a writer who sees it gone marks it written after.
+        if (position % blockBytes_ == 0) written_[block].store(false);
         if (position >= size_) position = 0;
     }
     cursor_.store(position);

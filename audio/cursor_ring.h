@@ -9,6 +9,10 @@
 // cursor is refused (the renderer then writes nothing), and a block that is
 // being written when the cursor reaches it is played as silence. Both happen
 // only when the writer has fallen a whole ring behind.
+//
+// Every block entered before it was written again since the cursor last left
+// it (played stale, or as silence) is counted as lost: a writer that falls
+// behind, however far, is seen.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -29,6 +33,7 @@ public:
     // stopped, every block may be written (the pre-fill writes block 0).
     void start() {
         cursor_.store(0);
+        lostBlocks_.store(0);
         reading_.store(true);
     }
     void stop() { reading_.store(false); }
@@ -40,6 +45,9 @@ public:
 
     uint32_t size() const { return size_; }
 
+    // Blocks the cursor entered before they were written, since start.
+    uint64_t lostBlocks() const { return lostBlocks_.load(); }
+
 private:
     bool lock(uint32_t offset, uint32_t bytes, RingRegion* region);
     void unlock();
@@ -50,6 +58,9 @@ private:
     std::atomic<uint32_t> cursor_{0};
     std::atomic<bool> reading_{false};
     std::atomic<int64_t> writingBlock_{-1};  // -1: none
+    // Per block: written since the cursor last left it.
+    std::unique_ptr<std::atomic<bool>[]> written_;
+    std::atomic<uint64_t> lostBlocks_{0};
 };
 
 }  // namespace kel

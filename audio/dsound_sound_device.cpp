@@ -134,11 +134,15 @@ uint32_t playCursor(void* device) {
     return position;
 }
 
+// The hardware plays at its own pace and reports no underruns; the cursor
+// alone cannot tell a block played stale from one played in time.
+uint64_t lostBlocks(void*) { return 0; }
+
 void stop(void* device) { self(device).ringBuffer->Stop(); }
 
 void close(void* device) { release(static_cast<DirectSoundDevice*>(device)); }
 
-const SoundBackend kDirectSoundBackend{open, ring, play, playCursor, stop, close};
+const SoundBackend kDirectSoundBackend{open, ring, play, playCursor, lostBlocks, stop, close};
 
 }  // namespace
 

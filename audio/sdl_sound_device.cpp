@@ -73,6 +73,8 @@ bool play(void* device, std::string& error) {
 
 uint32_t playCursor(void* device) { return self(device).ring->playCursor(); }
 
+uint64_t lostBlocks(void* device) { return self(device).ring->lostBlocks(); }
+
 void stop(void* device) {
     SdlDevice& d = self(device);
     // Closing waits for SDL's thread, so the ring is not read afterwards.
@@ -87,7 +89,7 @@ void close(void* device) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-const SoundBackend kSdlBackend{open, ring, play, playCursor, stop, close};
+const SoundBackend kSdlBackend{open, ring, play, playCursor, lostBlocks, stop, close};
 
 }  // namespace
 

@@ -27,6 +27,9 @@ struct SoundBackend {
     bool (*play)(void* device, std::string& error);
     // Byte offset into the ring of the next frame the device plays.
     uint32_t (*playCursor)(void* device);
+    // Blocks the device played before the renderer had written them again,
+    // since play: the count of underruns.
+    uint64_t (*lostBlocks)(void* device);
     // Halts playback; once it returns the device reads the ring no more.
     void (*stop)(void* device);
     void (*close)(void* device);

@@ -2,10 +2,9 @@
 # Included by the per-architecture files, which set MINGW_TRIPLET and
 # CMAKE_SYSTEM_PROCESSOR first.
 #
-# The posix thread model: the engine guards its shared tables with std::mutex,
-# which the default win32 model lacks. Its thread library is linked in
-# statically (cmake/WindowsPlayer.cmake); the feeder itself runs on a Win32
-# thread.
+# The posix thread model, whose libstdc++ has the whole thread library for the
+# tools; the player uses none of it (its feeder runs on a Win32 thread), so
+# none of it is linked into kelvatry.exe.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_CXX_COMPILER ${MINGW_TRIPLET}-g++-posix)
 set(CMAKE_RC_COMPILER ${MINGW_TRIPLET}-windres)

@@ -1,11 +1,7 @@
 #include "modules/effects/filter_table.h"
 
-#include <cmath>
-#include <deque>
-#include <memory>
-#include <mutex>
-
 #include "engine/exact_math.h"
+#include "engine/maths.h"
 
 namespace kel {
 
@@ -20,13 +16,15 @@ constexpr double kInverse127 = 0.007874015718698502;
 
 double fourthPower(double v) { return ((v * v) * v) * v; }
 
-// Every rate asked for keeps its own table. The engine runs at one rate, so in
-// practice there is exactly one; tables are never released, since Filters of
-// any loaded song may point into them.
+// Every rate asked for keeps its own table, in a list that only grows. The
+// engine runs at one rate, so in practice there is exactly one; tables are
+// never released, since Filters of any loaded song may point into them.
 struct TableForRate {
     float inverseSampleRate;
-    std::unique_ptr<FilterTable> table;
+    FilterTable table;
+    const TableForRate* next;
 };
+const TableForRate* gTables = nullptr;
 
 }  // namespace
 
@@ -34,11 +32,11 @@ void FilterTable::fill(float inverseSampleRate) {
     const double r = inverseSampleRate;
     for (int kind = 0; kind < kFilterKinds; ++kind) {
         for (int i = 0; i < kFilterFrequencies; ++i) {
-            const double f = 30.0 + 13000.0 * std::pow((i + 5) * kFrequencyUnit, kFrequencyExponent);
+            const double f = 30.0 + 13000.0 * maths::pow((i + 5) * kFrequencyUnit, kFrequencyExponent);
             const double omega = f * r * kTwoPi;
             const double W = toFloat(omega);
-            const double S = toFloat(std::sin(omega));
-            const double C = toFloat(std::cos(omega));
+            const double S = toFloat(maths::sin(omega));
+            const double C = toFloat(maths::cos(omega));
             for (int j = 0; j < kFilterResonances; ++j) {
                 double alpha;
                 if (kind == LowPass || kind == HighPass) {
@@ -46,7 +44,7 @@ void FilterTable::fill(float inverseSampleRate) {
                     alpha = S / (kOneTenth + 150.0 * fourthPower(q));
                 } else {
                     const double p = fourthPower(j * kInverse127);
-                    alpha = S * std::sinh((kOneTenth + 4.0 * p) * W / S);
+                    alpha = S * maths::sinh((kOneTenth + 4.0 * p) * W / S);
                 }
                 double b0, b1, b2;
                 switch (kind) {
@@ -76,16 +74,12 @@ void FilterTable::fill(float inverseSampleRate) {
 }
 
 const FilterTable& filterTable(float inverseSampleRate) {
-    static std::mutex lock;
-    // Never destroyed, so a song still playing while the process exits keeps its table.
-    static auto* tables = new std::deque<TableForRate>();
-    std::lock_guard<std::mutex> guard(lock);
-    for (const TableForRate& t : *tables)
-        if (t.inverseSampleRate == inverseSampleRate) return *t.table;
-    auto table = std::make_unique<FilterTable>();
-    table->fill(inverseSampleRate);
-    tables->push_back({inverseSampleRate, std::move(table)});
-    return *tables->back().table;
+    for (const TableForRate* t = gTables; t != nullptr; t = t->next)
+        if (t->inverseSampleRate == inverseSampleRate) return t->table;
+    auto* added = new TableForRate{inverseSampleRate, {}, gTables};
+    added->table.fill(inverseSampleRate);
+    gTables = added;
+    return added->table;
 }
 
 }  // namespace kel

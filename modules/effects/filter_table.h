@@ -32,8 +32,10 @@ private:
 };
 
 // The table for a sample rate, given as the float 1/sampleRate. Filled on the
-// first request for that rate (thread-safe) and kept, unchanged, until the
-// process ends.
+// first request for that rate and kept, unchanged, until the process ends.
+// Songs load on one thread at a time (the Filter's init asks for its table),
+// before any thread renders them, so no lock guards the list of tables: a
+// table once returned is never written again.
 const FilterTable& filterTable(float inverseSampleRate);
 
 }  // namespace kel

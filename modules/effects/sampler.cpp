@@ -91,7 +91,8 @@ bool attachSamples(PlayerState& player, int moduleIndex, std::vector<SampleSound
     if (sounds.size() > std::numeric_limits<uint8_t>::max()) return false;
     for (const SampleSound& sound : sounds) {
         if (sound.key == 0 || sound.key == 0xFF) return false;
-        if (sound.samples.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) return false;
+        if (!sound.samples || sound.samples->size() > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
+            return false;
     }
 
     Sampler* s = self(module);
@@ -100,7 +101,7 @@ bool attachSamples(PlayerState& player, int moduleIndex, std::vector<SampleSound
     s->sounds = std::move(sounds);
     s->entries.clear();
     for (const SampleSound& sound : s->sounds)
-        s->entries.push_back({sound.key, sound.samples.data(), static_cast<int32_t>(sound.samples.size())});
+        s->entries.push_back({sound.key, sound.samples->data(), static_cast<int32_t>(sound.samples->size())});
     s->entryCount = static_cast<uint8_t>(s->entries.size());
     s->sampleTable = s->entries.data();
     return true;

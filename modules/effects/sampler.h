@@ -3,6 +3,7 @@
 // no samples: a table is attached after the song is loaded.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/module.h"
@@ -14,18 +15,24 @@ struct PlayerState;
 extern const ModuleKind kSamplerKind;
 
 // One sound of a Sampler's table: a row byte equal to `key` (1 to 254)
-// starts it.
+// starts it. The samples are shared, never copied, by every Sampler and key
+// that play them.
 struct SampleSound {
+    SampleSound() = default;
+    SampleSound(uint8_t key, std::shared_ptr<const std::vector<int16_t>> samples) : key(key), samples(std::move(samples)) {}
+    SampleSound(uint8_t key, std::vector<int16_t> samples)
+        : SampleSound(key, std::make_shared<const std::vector<int16_t>>(std::move(samples))) {}
+
     uint8_t key = 0;
-    std::vector<int16_t> samples;
+    std::shared_ptr<const std::vector<int16_t>> samples;
 };
 
 // Gives the Sampler at `moduleIndex` (0-based, as in PlayerState::modules)
 // its sample table, replacing any earlier one and stopping the sound that is
 // playing. The module keeps the sounds for as long as it lives; where two have
 // the same key, the earlier one plays. Refused (false, nothing changed) when
-// the module is not a Sampler, a key is 0 or 255, there are more than 255
-// sounds, or a sound is longer than 2^31 - 1 samples. Allocates: call it
+// the module is not a Sampler, a key is 0 or 255, a sound has no samples,
+// there are more than 255 sounds, or a sound is longer than 2^31 - 1 samples. Allocates: call it
 // between renders, never while the song is being rendered on another thread.
 bool attachSamples(PlayerState& player, int moduleIndex, std::vector<SampleSound> sounds);
 

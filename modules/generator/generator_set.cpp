@@ -1,8 +1,7 @@
 // Applying one parameter row: parameters, the slide hand-over, note starts
 // with their chords and the restart of the voice.
-#include <cmath>
-
 #include "engine/exact_math.h"
+#include "engine/maths.h"
 #include "engine/player_state.h"
 #include "modules/generator/generator_ops.h"
 #include "modules/generator/synth_tables.h"
@@ -37,7 +36,7 @@ void applyParameters(Generator& g, const uint8_t* row) {
     setIfGiven(row[4], g.slots[SlotOsc2Level].select);
     setIfGiven(row[2], g.slots[SlotOsc1Pitch].select);
     if (row[5] != kUnchanged) {
-        const double detune = std::pow(kSemitone, (row[5] - 127) * kHalfLevelUnit);
+        const double detune = maths::pow(kSemitone, (row[5] - 127) * kHalfLevelUnit);
         g.phaseStep[0][1] = toFloat(detune * g.player->inverseSampleRate);
     }
     setIfGiven(row[7], g.slots[SlotOsc2Pitch].select);

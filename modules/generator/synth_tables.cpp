@@ -1,8 +1,6 @@
 #include "modules/generator/synth_tables.h"
 
-#include <cmath>
-#include <atomic>
-#include <mutex>
+#include "engine/maths.h"
 
 namespace kel {
 
@@ -10,8 +8,7 @@ namespace {
 
 float gNoteTable[kNoteSlots];
 float gWaveTables[kWaveTableCount * kWavePoints];
-std::atomic<bool> gBuilt{false};
-std::once_flag gBuildOnce;
+bool gBuilt = false;
 
 void fillNoteTable() {
     double x = 16.35;
@@ -28,15 +25,15 @@ double waveValue(int t, double x, MsvcRand& rand) {
     const double halfPi = 1.5707963705062866;       // pi / 2 as float
     const double noiseAngle = 0.00019175345369149;  // 2 pi / 32767 as float
     switch (t) {
-        case WaveSine: return std::sin(x * twoPi);
+        case WaveSine: return maths::sin(x * twoPi);
         case WaveSquare: return x > 0.5 ? -1.0 : 1.0;
         case WaveSaw: return 2.0 * x - 1.0;
-        case WaveQuarterCosine: return 2.0 * std::sin((x + 1.0) * halfPi) - 1.0;
+        case WaveQuarterCosine: return 2.0 * maths::sin((x + 1.0) * halfPi) - 1.0;
         case WaveTriangle:
             if (x < 0.25) return 4.0 * x;
             if (x < 0.75) return 2.0 - 4.0 * x;
             return 4.0 * x - 4.0;
-        case WaveNoise: return std::cos(rand.next() * noiseAngle);
+        case WaveNoise: return maths::cos(rand.next() * noiseAngle);
         default: return 0.0;
     }
 }
@@ -53,12 +50,13 @@ void fillWaveTables() {
 
 }  // namespace
 
+// Called while songs load, on one thread at a time and before any thread
+// renders, so the flag needs no lock; built once, the tables never change.
 void buildTables() {
-    std::call_once(gBuildOnce, [] {
-        fillNoteTable();
-        fillWaveTables();
-        gBuilt = true;
-    });
+    if (gBuilt) return;
+    fillNoteTable();
+    fillWaveTables();
+    gBuilt = true;
 }
 
 bool tablesBuilt() { return gBuilt; }

@@ -155,6 +155,25 @@ TEST_F(Player, KelvatryLosesNoBlockWhileEveryCoreIsBusy) {
     expectStreamIsTheRender("");
 }
 
+// Without its pacing the disk driver plays faster than the song renders, at
+// least where the song is busy: a block the device plays before it was
+// rendered must never go unreported.
+TEST_F(Player, EachSaysHowManyBlocksItLostToADeviceThatRanAhead) {
+    writeEmbeddedSong();
+    std::map<std::string, std::string> unpaced = diskDevice();
+    unpaced["SDL_DISKAUDIODELAY"] = "0";
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{KELVATRY_PATH}, std::vector<std::string>{ZUL_PATH, "play", songPath}}) {
+        ChildProcess player(command, unpaced);
+        hear(10000);
+        const auto [status, took] = stop(player, kStopWays[0]);
+        EXPECT_EQ(status, 0) << player.errors();
+        if (player.errors().find(" played before they were rendered\n") == std::string::npos)
+            expectStreamIsTheRender(command.size() > 1 ? songPath : "");  // then nothing may be lost
+        std::remove(streamPath.c_str());
+    }
+}
+
 TEST_F(Player, ZulPlaysASongFileAsZulRendersIt) {
     writeEmbeddedSong();
     ChildProcess zul({ZUL_PATH, "play", songPath}, diskDevice());

@@ -100,5 +100,26 @@ TEST_F(CursorRingTest, BlockBeingWrittenPlaysAsSilence) {
     access.unlock(access.context, &region);
 }
 
+TEST_F(CursorRingTest, CountsEveryBlockEnteredBeforeItWasWrittenAgain) {
+    for (uint32_t b = 0; b < kBlocks; ++b) ASSERT_TRUE(write(b));
+    ring.start();
+    play(3 * kBlock);  // blocks 0 to 2, all written
+    for (uint32_t b : {0u, 1u, 2u}) ASSERT_TRUE(write(b));
+    play(2 * kBlock + 3);  // block 3, then 0 and part of 1, written again
+    EXPECT_EQ(ring.lostBlocks(), 0u);
+    play(2 * kBlock - 2);  // the rest of 1, then 2, then into 3, which was not written again
+    EXPECT_EQ(ring.lostBlocks(), 1u);
+    play(3 * kRing);  // three laps with no writer: every block entered is lost
+    EXPECT_EQ(ring.lostBlocks(), 1u + 3 * kBlocks);
+
+    RingRegion region;
+    ASSERT_TRUE(lock(0, kBlock, &region));  // the writer is late: block 0 is entered while it writes
+    play(kBlock);
+    access.unlock(access.context, &region);
+    EXPECT_EQ(ring.lostBlocks(), 2u + 3 * kBlocks);
+    ring.start();
+    EXPECT_EQ(ring.lostBlocks(), 0u);
+}
+
 }  // namespace
 }  // namespace kel

@@ -52,6 +52,7 @@ bool play(void* device, std::string& error) {
 }
 
 uint32_t playCursor(void* device) { return self(device).ring.playCursor(); }
+uint64_t lostBlocks(void* device) { return self(device).ring.lostBlocks(); }
 
 void stop(void* device) {
     self(device).ring.stop();
@@ -64,7 +65,7 @@ void close(void* device) {
     delete static_cast<FakeDevice*>(device);
 }
 
-const SoundBackend kFake{open, ring, play, playCursor, stop, close};
+const SoundBackend kFake{open, ring, play, playCursor, lostBlocks, stop, close};
 
 }  // namespace
 

@@ -101,6 +101,30 @@ TEST_F(Feeder, DeviceHearsTheOfflineRenderAcrossSeveralLaps) {
     EXPECT_EQ(heard, offline(350 * 884));
 }
 
+TEST_F(Feeder, ReportsTheBlocksTheDevicePlayedBeforeTheyWereRendered) {
+    start();
+    playAndWait(90 * kBlockBytes);
+    stopAudio(player, output);
+    EXPECT_EQ(output.lostBlocks, 0u);
+    EXPECT_EQ(lostBlocksText(output), "");
+    closeAudio(player, output);
+    unloadSong(player);
+
+    // A device far faster than real time laps the ring within one look of the feeder.
+    start();
+    device->play(350 * kBlockBytes, heard);
+    stopAudio(player, output);
+    EXPECT_GE(output.lostBlocks, 1u);
+    EXPECT_LE(output.lostBlocks, 250u);
+    EXPECT_EQ(lostBlocksText(output),
+              std::to_string(output.lostBlocks) + (output.lostBlocks == 1 ? " block" : " blocks") +
+                  " played before they were rendered");
+    output.lostBlocks = 2410;
+    EXPECT_EQ(lostBlocksText(output), "2,410 blocks played before they were rendered");
+    output.lostBlocks = 1234567;
+    EXPECT_EQ(lostBlocksText(output), "1,234,567 blocks played before they were rendered");
+}
+
 TEST_F(Feeder, PublishesTheFrameAndTracksUnderTheCursor) {
     start();
     playAndWait(90 * kBlockBytes);

@@ -87,6 +87,24 @@ TEST_F(SampleFiles, AttachesEverySoundToEverySampler) {
     EXPECT_EQ(attachSampleFiles(renderer.player(), {}), 2);  // an empty table: silence
 }
 
+TEST_F(SampleFiles, EachFileIsReadOnceSharedAndCountedOnceAgainstTheBound) {
+    const std::string low = "=" + dir_ + "low.wav", high = "=" + dir_ + "high.wav";  // 6 and 4 bytes of samples
+    const std::vector<kel::SampleSound> sounds = readSampleSounds({"1" + low, "2" + high, "3" + low, "4" + low}, 10);
+    ASSERT_EQ(sounds.size(), 4u);
+    EXPECT_EQ(sounds[0].samples, sounds[2].samples);
+    EXPECT_EQ(sounds[0].samples, sounds[3].samples);
+    EXPECT_NE(sounds[0].samples, sounds[1].samples);
+    EXPECT_EQ(*sounds[1].samples, (std::vector<int16_t>{-8000, 4000}));
+    EXPECT_THROW(readSampleSounds({"1" + low, "2" + high}, 9), InputError);
+
+    // Both Samplers hold the samples themselves, not a copy of them: three keys
+    // here and three in each Sampler.
+    const std::vector<uint8_t> image = samplerSong({3, 9});
+    kel::OfflineRender renderer(kel::test::imageOf(image));
+    ASSERT_EQ(attachSampleSounds(renderer.player(), sounds), 2);
+    EXPECT_EQ(sounds[0].samples.use_count(), 9);
+}
+
 TEST_F(SampleFiles, ZulRenderPlaysTheSoundsAndRefusesBadFiles) {
     const std::vector<uint8_t> image = samplerSong({3});
     writeFile(dir_ + "song.zul", std::string(image.begin(), image.end()));

@@ -8,6 +8,7 @@
 #include "tests/support/song_builder.h"
 #include "tools/zul/note_names.h"
 #include "tools/zul/song_source_builder.h"
+#include "tools/zul/source_lines.h"
 
 namespace kel {
 namespace {
@@ -153,6 +154,57 @@ TEST(SongSourceParser, ErrorsNameLineAndColumn) {
         EXPECT_EQ(text.rfind("f:" + c.where, 0), 0u) << text << "\n--- source:\n" << c.source;
         EXPECT_TRUE(built.image.empty());
     }
+}
+
+// What a source may make is bounded before it is allocated, and tokens are
+// read a line at a time, so that a small or a malformed text takes little memory.
+TEST(SongSourceParser, SourcesThatWouldMakeTooMuchStopEarly) {
+    // Each pattern of these modules makes 16 rows of 4 + 255 * 255 bytes from 17 short lines.
+    std::string wide;
+    for (const char* name : {"a", "b"}) {
+        wide += "module " + std::string(name) + " Shaper voices 255 pervoice 255\n  columns mode\n";
+        for (int p = 0; p < 255; ++p) {
+            wide += "  pattern\n";
+            for (int r = 0; r < 16; ++r) wide += "    0\n";
+        }
+    }
+    std::string words = "tempo 580\nmodule d Delay\n  data";
+    for (size_t i = 0; i < zul::kMaxTokensPerLine; ++i) words += " 00";
+    const struct {
+        std::string source;
+        std::string where;
+    } cases[] = {
+        // Module b's third pattern is the first beyond the bound, at line 2 + 255 * 17 + 2 + 2 * 17 + 1.
+        {wide, "f:4374:3: the song grows beyond 268435456 bytes, the most an image holds"},
+        {words, "f:3:" + std::to_string(5 + 3 * zul::kMaxTokensPerLine) + ": the line has more than 131072 words"},
+        {"tempo 580\n" + std::string(zul::kMaxTokensPerLine + 1, 'x') + "\n", "f:2:1: \"x"},  // one long word is fine
+    };
+    for (const auto& c : cases) {
+        const zul::BuiltSong built = zul::buildSongSource(c.source);
+        ASSERT_TRUE(built.error);
+        const std::string text = zul::sourceErrorText("f", *built.error);
+        EXPECT_EQ(text.substr(0, c.where.size()), c.where);
+    }
+}
+
+TEST(SongSourceParser, RepeatedOrderLinesFillEveryPositionAndPlaceErrors) {
+    std::string source = "module g Generator\n  initial 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n";
+    for (int t = 0; t < 255; ++t) source += "track t" + std::to_string(t) + " g\n";
+    source += "order\n";
+    for (int t = 0; t < 255; ++t) source += " x";
+    source += " *65535\n";
+    const zul::BuiltSong built = zul::buildSongSource(source);
+    ASSERT_FALSE(built.error) << built.error->message;
+    const SongImage image = test::imageOf(built.image);
+    ASSERT_EQ(image.header().orderLength, 65535);
+    EXPECT_EQ(image.orderEntry(254, 65534), 2);
+
+    // A problem of one position is placed at its entry on the line that made it.
+    std::string onePattern = "module g Generator\n  initial 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n  columns note\n  pattern\n";
+    for (int r = 0; r < 16; ++r) onePattern += "    .\n";
+    const zul::BuiltSong wrong = zul::buildSongSource(onePattern + "track a g\ntrack b g\norder\n  x x *3\n  x =17\n");
+    ASSERT_TRUE(wrong.error);
+    EXPECT_EQ(zul::sourceErrorText("f", *wrong.error), "f:25:5: track 2, position 3: entry 17 plays pattern 1, but module 1 has 1 patterns");
 }
 
 }  // namespace

@@ -127,6 +127,32 @@ TEST_F(ZulCli, WrongUsageExitsWithTwo) {
         EXPECT_EQ(zul(args).status, 0) << args;
 }
 
+TEST_F(ZulCli, RenderLengthsOutOfRangeAreRefusedByName) {
+    // The song's loop is 2 x 16 x 4562 = 145984 frames.
+    const struct {
+        const char* option;
+        const char* message;
+    } cases[] = {
+        {"--frames -1", "--frames must be a whole number of frames from 0 to 17592186044416, not -1\n"},
+        {"--frames 17592186044417", "--frames must be a whole number of frames from 0 to 17592186044416, not 17592186044417\n"},
+        {"--frames 99999999999999999999", "--frames must be a whole number of frames from 0 to 17592186044416, not 99999999999999999999\n"},
+        {"--frames 1.5", "--frames must be a whole number of frames from 0 to 17592186044416, not 1.5\n"},
+        {"--loops -1", "--loops must be a whole number from 0 to 120507631 for this song, not -1\n"},
+        {"--loops 120507632", "--loops must be a whole number from 0 to 120507631 for this song, not 120507632\n"},
+        {"--seconds nan", "--seconds must be a number of seconds from 0 to 398915783, not nan\n"},
+        {"--seconds inf", "--seconds must be a number of seconds from 0 to 398915783, not inf\n"},
+        {"--seconds -0.5", "--seconds must be a number of seconds from 0 to 398915783, not -0.5\n"},
+        {"--seconds 1e300", "--seconds must be a number of seconds from 0 to 398915783, not 1e300\n"},
+    };
+    for (const auto& c : cases) {
+        const test::ProcessResult result = zul("render -q --format raw -o - " + song_ + " " + c.option);
+        EXPECT_EQ(result.status, 1) << c.option;
+        EXPECT_EQ(result.err, c.message) << c.option;
+        EXPECT_EQ(result.out, "") << c.option;
+    }
+    EXPECT_EQ(zul("render -q --format raw -o - " + song_ + " --seconds 0.001").out.size(), 44 * 4u);
+}
+
 TEST_F(ZulCli, InfoShowsModulesRoutesAndTracks) {
     const test::ProcessResult info = zul("info " + song_);
     ASSERT_EQ(info.status, 0) << info.err;

@@ -123,6 +123,42 @@ TEST_F(ZulSource, RenderAndInfoReadSource) {
     EXPECT_NE(info.out.find("1 modules, 1 routes, 1 tracks"), std::string::npos) << info.out;
 }
 
+TEST_F(ZulSource, LexicalErrorsAreSourceErrorsForEveryCommand) {
+    const struct {
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {"signature \"ab\n", ":1:11: the quoted text has no closing '\"'"},
+        {"tempo 580\nvolume 3\x01\n", ":2:9: control character 1 in the text"},
+        {std::string("tempo 580\nvolume 3\0 00\n", 23), ":2:9: control character 0 in the text"},
+        {"tempo 580\nsignature \"a\x7f\"\n", ":2:13: control character 127 in the text"},
+        {"\xEF\xBB\xBFtempo 58x\n", ":1:7: tempo must be a number, not \"58x\""},
+    };
+    for (const auto& c : cases) {
+        writeFile(source_, c.text);
+        const std::string out = " -o " + dir_ + "out";
+        for (const std::string& command : {"build " + source_ + out, "check " + source_, "info " + source_,
+                                           "render -q --frames 1 " + source_ + out, "dump " + source_ + out}) {
+            const test::ProcessResult result = zul(command);
+            EXPECT_EQ(result.status, 1) << command << " " << c.message;
+            EXPECT_EQ(result.err, source_ + c.message + "\n") << command;
+        }
+    }
+    // A byte-order mark before valid source is accepted.
+    writeFile(source_, "\xEF\xBB\xBF" + std::string(kSource));
+    EXPECT_EQ(zul("check " + source_).out, "ok\n");
+}
+
+TEST_F(ZulSource, BuildReadsThroughTheSharedInputReader) {
+    const test::ProcessResult folder = zul("build " + dir_);
+    EXPECT_EQ(folder.status, 1);
+    EXPECT_EQ(folder.err, dir_ + ": is a folder, not song source\n");
+    const test::ProcessResult endless = zul("build /dev/zero -o " + dir_ + "zero.zul");
+    EXPECT_EQ(endless.status, 1);
+    EXPECT_EQ(endless.err, "/dev/zero: more than 268435456 bytes is too large for song source (at most 256 MiB)\n");
+    EXPECT_EQ(runProcess("ls -A " + dir_).out, "song.ksong\n");
+}
+
 TEST(ExampleSong, BuildsChecksAndLastsTenToTwentySeconds) {
     const std::string path = std::string(ZUL_SOURCE_DIR) + "/songs/examples/small-hours.ksong";
     const zul::BuiltSong built = zul::buildSongSource(test::readFile(path));

@@ -1,14 +1,14 @@
 // zul build SOURCE [-o IMAGE]: compiles song source to a song image. On any
 // problem nothing is written and the message is FILE:LINE:COLUMN: text.
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "tools/zul/commands.h"
+#include "tools/zul/input_file.h"
+#include "tools/zul/output_file.h"
+#include "tools/zul/song_input.h"
 #include "tools/zul/song_source_builder.h"
 #include "tools/zul/zul_error.h"
 
@@ -19,16 +19,8 @@ namespace {
 struct BuildOptions {
     std::string source;
     std::string output;
+    bool force = false;
 };
-
-std::string readText(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) throw InputError(path + ": cannot open it: " + std::strerror(errno));
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (file.bad()) throw InputError(path + ": cannot read it");
-    return text.str();
-}
 
 // SOURCE with its extension replaced by ".zul".
 std::string defaultOutput(const std::string& source) {
@@ -38,34 +30,18 @@ std::string defaultOutput(const std::string& source) {
     return (hasExtension ? source.substr(0, dot) : source) + ".zul";
 }
 
-// Writes through a temporary file, so that a failed write leaves no half image.
-void writeImage(const std::string& path, const std::vector<uint8_t>& image) {
-    if (path == "-") {
-        if (std::fwrite(image.data(), 1, image.size(), stdout) != image.size() || std::fflush(stdout) != 0)
-            throw InputError("cannot write the image to standard output");
-        return;
-    }
-    const std::string temporary = path + ".part";
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        if (!file) throw InputError(path + ": cannot create it: " + std::strerror(errno));
-        file.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
-        if (!file.flush()) {
-            std::remove(temporary.c_str());
-            throw InputError(path + ": cannot write it");
-        }
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        const std::string reason = std::strerror(errno);
-        std::remove(temporary.c_str());
-        throw InputError(path + ": cannot write it: " + reason);
-    }
+void writeImage(const BuildOptions& options, const std::vector<uint8_t>& image) {
+    OutputFile file(options.output.empty() ? defaultOutput(options.source) : options.output, options.force,
+                    options.source);
+    file.write(image.data(), image.size());
+    file.commit();
 }
 
 void build(const BuildOptions& options) {
-    const BuiltSong built = buildSongSource(readText(options.source));
+    const std::vector<uint8_t> text = readInputFile(options.source, "song source", kMaxSongFileBytes);
+    const BuiltSong built = buildSongSource(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
     if (built.error) throw InputError(sourceErrorText(options.source, *built.error));
-    writeImage(options.output.empty() ? defaultOutput(options.source) : options.output, built.image);
+    writeImage(options, built.image);
 }
 
 }  // namespace
@@ -75,6 +51,7 @@ void addBuildCommand(CLI::App& zul) {
     auto options = std::make_shared<BuildOptions>();
     command->add_option("SOURCE", options->source, "Song source file")->required();
     command->add_option("-o,--output", options->output, "Image file (default: SOURCE with extension .zul; - for stdout)");
+    command->add_flag("--force", options->force, "Replace an existing image file");
     command->callback([options] { build(*options); });
 }
 

@@ -1,16 +1,12 @@
 // zul dump [IMAGE] [-o FILE]: writes the song source of a song image; zul build
 // turns it back into the same bytes.
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <memory>
 #include <string>
 
 #include "tools/zul/commands.h"
+#include "tools/zul/output_file.h"
 #include "tools/zul/song_input.h"
 #include "tools/zul/song_source_writer.h"
-#include "tools/zul/zul_error.h"
 
 namespace zul {
 
@@ -19,20 +15,15 @@ namespace {
 struct DumpOptions {
     std::string song;
     std::string output;
+    bool force = false;
 };
 
 void dump(const DumpOptions& options) {
     const SongInput song = readCheckedSong(options.song);
     const std::string text = writeSongSource(song.image());
-    if (options.output.empty() || options.output == "-") {
-        if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
-            throw InputError("cannot write the source to standard output");
-        return;
-    }
-    std::ofstream file(options.output, std::ios::binary | std::ios::trunc);
-    if (!file) throw InputError(options.output + ": cannot create it: " + std::strerror(errno));
-    if (!file.write(text.data(), static_cast<std::streamsize>(text.size())).flush())
-        throw InputError(options.output + ": cannot write it");
+    OutputFile file(options.output.empty() ? "-" : options.output, options.force, options.song);
+    file.write(text.data(), text.size());
+    file.commit();
 }
 
 }  // namespace
@@ -42,6 +33,7 @@ void addDumpCommand(CLI::App& zul) {
     auto options = std::make_shared<DumpOptions>();
     command->add_option("SONG", options->song, "Song image or source file (default: the embedded song)");
     command->add_option("-o,--output", options->output, "Source file (default: standard output)");
+    command->add_flag("--force", options->force, "Replace an existing source file");
     command->callback([options] { dump(*options); });
 }
 

@@ -13,47 +13,12 @@
 #include "app/console_wait.h"
 #include "audio/audio_output.h"
 #include "engine/song_loader.h"
+#include "tools/zul/play_status.h"
 #include "tools/zul/song_input.h"
 
 namespace zul {
 
 namespace {
-
-std::string clockText(uint64_t frames, int32_t sampleRate) {
-    const uint64_t tenths = frames * 10 / static_cast<uint64_t>(sampleRate);
-    char text[32];
-    std::snprintf(text, sizeof text, "%llu:%02llu.%llu", static_cast<unsigned long long>(tenths / 600),
-                  static_cast<unsigned long long>(tenths / 10 % 60), static_cast<unsigned long long>(tenths % 10));
-    return text;
-}
-
-// Timing of the loaded song, copied before the feeder starts so that the
-// status line never reads the engine.
-struct SongClock {
-    int32_t sampleRate;
-    int32_t rowFrames;
-    int orderLength;
-    int trackCount;
-
-    uint64_t loopFrames() const { return static_cast<uint64_t>(orderLength) * 16 * static_cast<uint64_t>(rowFrames); }
-};
-
-// "0:12.3 / 1:05.2  order 3/12  row 07  tracks 12-4": tracks sounding show
-// their number's last digit, the others a dash.
-std::string statusLine(const SongClock& clock, const kel::PlayingNow& now) {
-    const uint64_t inLoop = now.frame % clock.loopFrames();
-    const uint64_t row = inLoop / static_cast<uint64_t>(clock.rowFrames);
-    std::string text = clockText(inLoop, clock.sampleRate) + " / " + clockText(clock.loopFrames(), clock.sampleRate);
-    char position[64];
-    std::snprintf(position, sizeof position, "  order %llu/%d  row %02llu  tracks ",
-                  static_cast<unsigned long long>(row / 16 + 1), clock.orderLength,
-                  static_cast<unsigned long long>(row % 16));
-    text += position;
-    const int shown = clock.trackCount < 64 ? clock.trackCount : 64;
-    for (int t = 0; t < shown; ++t)
-        text += (now.soundingTracks >> t & 1) ? static_cast<char>('0' + (t + 1) % 10) : '-';
-    return text;
-}
 
 void runPlay(const std::string& path) {
     const SongInput song = readCheckedSong(path);
@@ -89,6 +54,8 @@ void runPlay(const std::string& path) {
         kel::waitForStopRequest();
     kel::closeAudio(*player, output);
     if (live) std::fprintf(stderr, "\n");
+    const std::string lost = kel::lostBlocksText(output);
+    if (!lost.empty()) std::fprintf(stderr, "zul play: %s\n", lost.c_str());
     kel::unloadSong(*player);
 }
 

@@ -1,7 +1,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -10,9 +9,11 @@
 #include "engine/offline_render.h"
 #include "tools/zul/commands.h"
 #include "tools/zul/pcm_output.h"
+#include "tools/zul/render_length.h"
 #include "tools/zul/render_stats.h"
 #include "tools/zul/sample_option.h"
 #include "tools/zul/song_input.h"
+#include "tools/zul/stop_signals.h"
 #include "tools/zul/zul_error.h"
 
 namespace zul {
@@ -22,9 +23,7 @@ namespace {
 struct RenderOptions {
     std::string song;
     std::string output;
-    uint64_t frames = 0;
-    double seconds = 0;
-    uint64_t loops = 0;
+    std::string frames, seconds, loops;  // checked by renderFrames
     std::string format;
     bool force = false;
     bool quiet = false;
@@ -71,33 +70,31 @@ void runRender(RenderOptions& options, CLI::App* render) {
     if (!options.samples.empty() && attachSampleFiles(renderer.player(), options.samples) == 0 && !options.quiet)
         std::fprintf(stderr, "zul: the song has no Sampler, so --sample changes nothing\n");
 
-    // Lengths beyond this (about 13 years of audio) are surely a typing error.
-    constexpr uint64_t kMaxFrames = uint64_t{1} << 44;
-    uint64_t frames = renderer.loopFrames();
-    if (render->count("--frames")) frames = options.frames;
-    if (render->count("--seconds")) {
-        if (!(options.seconds * 44100.0 < static_cast<double>(kMaxFrames)))
-            throw InputError("--seconds " + std::to_string(options.seconds) + " is too long to render");
-        frames = static_cast<uint64_t>(std::llround(options.seconds * 44100.0));
-    }
-    if (render->count("--loops")) {
-        if (renderer.loopFrames() != 0 && options.loops > kMaxFrames / renderer.loopFrames())
-            throw InputError("--loops " + std::to_string(options.loops) + " is too long to render");
-        frames = options.loops * renderer.loopFrames();
-    }
+    RenderLength length;
+    if (render->count("--frames")) length.frames = options.frames;
+    if (render->count("--seconds")) length.seconds = options.seconds;
+    if (render->count("--loops")) length.loops = options.loops;
+    const uint64_t frames = renderFrames(length, renderer.loopFrames());
 
     const PcmFormat format = chooseFormat(options);
     if (format == PcmFormat::Wav && frames > kMaxWavFrames)
         throw InputError(std::to_string(frames) + " frames are more than a WAV file can hold (" +
                          std::to_string(kMaxWavFrames) + "); write --format raw instead");
     if (options.output.empty()) options.output = defaultOutputName(options);
-    PcmOutput output(options.output, format, frames, options.force);
+    const StopSignals stop;  // from here on, the output is left in order
+    PcmOutput output(options.output, format, frames, options.force, options.song);
 
     const bool progress = !options.quiet && isatty(STDERR_FILENO);
     const auto started = std::chrono::steady_clock::now();
     RenderStats stats;
     std::vector<int16_t> buffer(2 * 16384);
     for (uint64_t done = 0; done < frames;) {
+        if (stop.requested()) {
+            if (progress) std::fprintf(stderr, "\n");
+            throw InputError("zul render: interrupted after " + std::to_string(done) + " frames; " +
+                             (output.file().direct() ? output.file().name() + " ends there, unfinished"
+                                                     : options.output + " was not written"));
+        }
         const uint64_t count = std::min<uint64_t>(16384, frames - done);
         renderer.render(buffer.data(), count);
         stats.add(buffer.data(), 2 * count);
@@ -112,7 +109,7 @@ void runRender(RenderOptions& options, CLI::App* render) {
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     const double duration = static_cast<double>(frames) / 44100.0;
     std::fprintf(stderr, "%s: %llu frames (%s), peak %.1f dBFS, RMS %.1f dBFS, %llu clipped samples, %.0fx real time\n",
-                 options.output == "-" ? "standard output" : options.output.c_str(),
+                 output.file().name().c_str(),
                  static_cast<unsigned long long>(frames), timeText(duration).c_str(), stats.peakDbfs(), stats.rmsDbfs(),
                  static_cast<unsigned long long>(stats.clipped), elapsed > 0 ? duration / elapsed : 0.0);
 }
@@ -125,7 +122,7 @@ void addRenderCommand(CLI::App& zul) {
     render->add_option("SONG", options->song, "Song image file (default: the embedded song)");
     render->add_option("-o,--output", options->output, "Output file, - for standard output (default: SONG's name with .wav)");
     auto* frames = render->add_option("--frames", options->frames, "Render exactly N frames");
-    auto* seconds = render->add_option("--seconds", options->seconds, "Render S seconds")->check(CLI::NonNegativeNumber);
+    auto* seconds = render->add_option("--seconds", options->seconds, "Render S seconds");
     auto* loops = render->add_option("--loops", options->loops, "Render K loops of the song");
     frames->excludes(seconds)->excludes(loops);
     seconds->excludes(loops);

@@ -1,28 +1,54 @@
 #include "tools/zul/input_file.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <memory>
 
 #include "tools/zul/zul_error.h"
 
 namespace zul {
 
+namespace {
+
+struct CloseFile {
+    void operator()(FILE* file) const { std::fclose(file); }
+};
+
+[[noreturn]] void tooLarge(const std::string& path, const std::string& size, const std::string& what, uint64_t maxBytes) {
+    throw InputError(path + ": " + size + " is too large for " + what + " (at most " + std::to_string(maxBytes >> 20) +
+                     " MiB)");
+}
+
+}  // namespace
+
 std::vector<uint8_t> readInputFile(const std::string& path, const std::string& what, uint64_t maxBytes) {
-    std::error_code ignored;
-    if (std::filesystem::is_directory(path, ignored)) throw InputError(path + ": is a folder, not " + what);
-    std::ifstream file(path, std::ios::binary);
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) throw InputError(path + ": is a folder, not " + what);
+    const std::unique_ptr<FILE, CloseFile> file(std::fopen(path.c_str(), "rb"));
     if (!file) throw InputError(path + ": cannot open it: " + std::strerror(errno));
-    file.seekg(0, std::ios::end);
-    const std::streamoff size = file.tellg();
-    if (size < 0) throw InputError(path + ": cannot read it");
-    if (static_cast<uint64_t>(size) > maxBytes)
-        throw InputError(path + ": " + std::to_string(size) + " bytes is too large for " + what + " (at most " +
-                         std::to_string(maxBytes >> 20) + " MiB)");
-    file.seekg(0);
-    std::vector<uint8_t> bytes(static_cast<size_t>(size));
-    if (size > 0 && !file.read(reinterpret_cast<char*>(bytes.data()), size)) throw InputError(path + ": cannot read it");
+    // A regular file is refused by its size; a device or a FIFO, whose size is
+    // unknown, when it gives more than the bound.
+    const uintmax_t size = std::filesystem::file_size(path, error);
+    if (!error && size > maxBytes) tooLarge(path, std::to_string(size) + " bytes", what, maxBytes);
+    std::vector<uint8_t> bytes(error ? 0 : static_cast<size_t>(size));
+    size_t filled = 0;
+    for (;;) {
+        if (filled == bytes.size()) {
+            const int next = std::fgetc(file.get());
+            if (next == EOF) break;
+            if (filled >= maxBytes) tooLarge(path, "more than " + std::to_string(maxBytes) + " bytes", what, maxBytes);
+            bytes.resize(std::min<uint64_t>(maxBytes, filled + (filled >> 1) + 65536));
+            bytes[filled++] = static_cast<uint8_t>(next);
+        }
+        const size_t got = std::fread(bytes.data() + filled, 1, bytes.size() - filled, file.get());
+        filled += got;
+        if (got == 0) break;
+    }
+    if (std::ferror(file.get())) throw InputError(path + ": cannot read it: " + std::strerror(errno));
+    bytes.resize(filled);
     return bytes;
 }
 

@@ -2,11 +2,19 @@
 // Exit status: 0 success, 1 bad input, 2 wrong usage.
 #include <cstdio>
 #include <exception>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 #include "tools/zul/commands.h"
 #include "tools/zul/zul_error.h"
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+    // Images, WAV files and raw PCM go to standard output byte for byte.
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
     CLI::App zul{"zul: renders, shows and checks Kelvatry song images", "zul"};
     zul.require_subcommand(1);
     zul.set_help_all_flag("--help-all", "Show the help of every command");

@@ -1,10 +1,6 @@
 #include "tools/zul/pcm_output.h"
 
-#include <cerrno>
 #include <cstring>
-#include <filesystem>
-
-#include "tools/zul/zul_error.h"
 
 namespace zul {
 
@@ -36,48 +32,15 @@ void wavHeader(uint64_t frames, uint8_t out[44]) {
     putU32(out + 40, dataBytes);
 }
 
-PcmOutput::PcmOutput(const std::string& path, PcmFormat format, uint64_t frames, bool force) : path_(path) {
-    if (path == "-") {
-        file_ = stdout;
-        isStdout_ = true;
-    } else {
-        std::error_code ignored;
-        if (!force && std::filesystem::exists(path, ignored))
-            throw InputError(path + " exists already; give --force to replace it");
-        file_ = std::fopen(path.c_str(), "wb");
-        if (!file_) throw InputError(path + ": cannot create it: " + std::strerror(errno));
-    }
+PcmOutput::PcmOutput(const std::string& path, PcmFormat format, uint64_t frames, bool force, const std::string& input)
+    : file_(path, force, input) {
     if (format == PcmFormat::Wav) {
         uint8_t header[44];
         wavHeader(frames, header);
-        if (std::fwrite(header, 1, sizeof header, file_) != sizeof header) fail();
+        file_.write(header, sizeof header);
     }
 }
 
-PcmOutput::~PcmOutput() {
-    if (finished_ || isStdout_) return;
-    // An unfinished file is a broken one: do not leave it behind.
-    std::fclose(file_);
-    std::remove(path_.c_str());
-}
-
-void PcmOutput::write(const int16_t* frames, uint64_t count) {
-    if (std::fwrite(frames, 4, count, file_) != count) fail();
-}
-
-void PcmOutput::finish() {
-    if (std::fflush(file_) != 0) fail();
-    if (!isStdout_ && std::fclose(file_) != 0) {
-        file_ = nullptr;
-        finished_ = true;
-        std::remove(path_.c_str());
-        throw InputError(path_ + ": cannot write it: " + std::strerror(errno));
-    }
-    finished_ = true;
-}
-
-void PcmOutput::fail() {
-    throw InputError((isStdout_ ? std::string("standard output") : path_) + ": cannot write it: " + std::strerror(errno));
-}
+void PcmOutput::write(const int16_t* frames, uint64_t count) { file_.write(frames, 4 * count); }
 
 }  // namespace zul

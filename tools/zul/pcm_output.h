@@ -2,8 +2,9 @@
 // file or to standard output.
 #pragma once
 #include <cstdint>
-#include <cstdio>
 #include <string>
+
+#include "tools/zul/output_file.h"
 
 namespace zul {
 
@@ -15,26 +16,21 @@ constexpr uint64_t kMaxWavFrames = (0xFFFFFFFFull - 36) / 4;
 // The 44-byte header of a 16-bit stereo 44100 Hz WAV file of `frames` frames.
 void wavHeader(uint64_t frames, uint8_t out[44]);
 
+// The file is written as OutputFile writes it: unless finished, a regular
+// file is left as it was.
 class PcmOutput {
 public:
-    // path "-" is standard output. Throws InputError if the file exists and
-    // `force` is false, or if it cannot be created.
-    PcmOutput(const std::string& path, PcmFormat format, uint64_t frames, bool force);
-    ~PcmOutput();
-    PcmOutput(const PcmOutput&) = delete;
-    PcmOutput& operator=(const PcmOutput&) = delete;
+    // path "-" is standard output. Throws InputError as OutputFile does.
+    PcmOutput(const std::string& path, PcmFormat format, uint64_t frames, bool force, const std::string& input = "");
 
     void write(const int16_t* frames, uint64_t count);
     // Flushes and closes; throws InputError on a write failure.
-    void finish();
+    void finish() { file_.commit(); }
+
+    const OutputFile& file() const { return file_; }
 
 private:
-    void fail();
-
-    std::string path_;
-    FILE* file_ = nullptr;
-    bool isStdout_ = false;
-    bool finished_ = false;
+    OutputFile file_;
 };
 
 }  // namespace zul

@@ -1,5 +1,8 @@
 #include "tools/zul/sample_option.h"
 
+#include <map>
+#include <memory>
+
 #include "modules/effects/sampler.h"
 #include "tools/zul/wav_reader.h"
 #include "tools/zul/zul_error.h"
@@ -27,14 +30,32 @@ SampleOption parseSampleOption(const std::string& text) {
     return SampleOption{static_cast<uint8_t>(std::stoi(text.substr(0, equals))), text.substr(equals + 1)};
 }
 
-int attachSampleFiles(kel::PlayerState& player, const std::vector<std::string>& options) {
+std::vector<kel::SampleSound> readSampleSounds(const std::vector<std::string>& options, uint64_t maxBytes) {
     if (options.size() > 255)
         throw InputError("--sample: " + std::to_string(options.size()) + " sounds are more than a Sampler holds (255)");
     std::vector<kel::SampleSound> sounds;
+    std::map<std::string, std::shared_ptr<const std::vector<int16_t>>> byFile;
+    uint64_t total = 0;
     for (const std::string& text : options) {
-        SampleOption option = parseSampleOption(text);
-        sounds.push_back({option.key, readMonoWav(option.file)});
+        const SampleOption option = parseSampleOption(text);
+        auto& shared = byFile[option.file];
+        if (!shared) {
+            shared = std::make_shared<const std::vector<int16_t>>(readMonoWav(option.file));
+            total += 2 * shared->size();
+            if (total > maxBytes)
+                throw InputError("--sample: the sounds come to more than " + std::to_string(maxBytes >> 20) +
+                                 " MiB of samples, the most zul holds");
+        }
+        sounds.push_back({option.key, shared});
     }
+    return sounds;
+}
+
+int attachSampleFiles(kel::PlayerState& player, const std::vector<std::string>& options) {
+    return attachSampleSounds(player, readSampleSounds(options, kMaxWavBytes));
+}
+
+int attachSampleSounds(kel::PlayerState& player, const std::vector<kel::SampleSound>& sounds) {
     int attached = 0;
     for (int k = 0; k < player.header.moduleCount; ++k)
         if (kel::attachSamples(player, k, sounds)) ++attached;

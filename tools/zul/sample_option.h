@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/player_state.h"
+#include "modules/effects/sampler.h"
 
 namespace zul {
 
@@ -19,6 +20,15 @@ std::string sampleOptionProblem(const std::string& text);
 
 // Throws InputError when sampleOptionProblem finds one.
 SampleOption parseSampleOption(const std::string& text);
+
+// The sounds of the options, in option order. Each file is read once and its
+// samples shared by every key that names it; all of them together may hold at
+// most maxBytes. Throws InputError for a bad option or file, or beyond that.
+std::vector<kel::SampleSound> readSampleSounds(const std::vector<std::string>& options, uint64_t maxBytes);
+
+// Gives the sounds to every Sampler of the loaded song; returns how many
+// received them. The samples are shared, not copied.
+int attachSampleSounds(kel::PlayerState& player, const std::vector<kel::SampleSound>& sounds);
 
 // Reads every option's file (throwing InputError on a bad one) and gives the
 // sounds, in option order, to every Sampler of the loaded song. Returns how

@@ -11,14 +11,6 @@
 
 namespace zul {
 
-namespace {
-
-// Offsets are 32-bit, but no real song comes near this; it keeps a wrong path
-// (a device, a huge file) from filling the memory.
-constexpr uint64_t kMaxSongBytes = 256 << 20;
-
-}  // namespace
-
 SongInput readSong(const std::string& path) {
     SongInput song;
     if (path.empty()) {
@@ -27,7 +19,7 @@ SongInput readSong(const std::string& path) {
         return song;
     }
     song.name = path;
-    song.bytes = readInputFile(path, "a song", kMaxSongBytes);
+    song.bytes = readInputFile(path, "a song", kMaxSongFileBytes);
     // Song source is built in memory; its problems name the line and column.
     const std::string_view text(reinterpret_cast<const char*>(song.bytes.data()), song.bytes.size());
     if (looksLikeSongSource(text)) {

@@ -9,6 +9,11 @@
 
 namespace zul {
 
+// The largest song file, image or source, a command reads. Offsets are 32-bit,
+// but no real song comes near this; it keeps a wrong path (a device, a huge
+// file) from filling the memory.
+constexpr uint64_t kMaxSongFileBytes = 256 << 20;
+
 struct SongInput {
     std::string name;            // how messages name the song: its path or "embedded song"
     std::vector<uint8_t> bytes;  // the image

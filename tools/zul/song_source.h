@@ -66,7 +66,12 @@ struct SourceTrack {
     uint8_t module = 0;
     SourcePlace at;
     std::vector<uint8_t> orders;
-    std::vector<SourcePlace> orderPlaces;
+};
+
+// Where an order line's entries are, for messages about its positions.
+struct SourceOrderLine {
+    uint16_t firstPosition = 0;
+    std::vector<SourcePlace> entries;  // one per track
 };
 
 struct SourceBytes {
@@ -85,6 +90,7 @@ struct SongSource {
     std::vector<SourceModule> modules;
     std::vector<SourceRoute> routes;
     std::vector<SourceTrack> tracks;
+    std::vector<SourceOrderLine> orderLines;
     std::vector<SourceBytes> rawBytes;
 };
 

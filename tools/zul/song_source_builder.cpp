@@ -170,8 +170,12 @@ BuiltSong assemble(const SongSource& song) {
 SourcePlace placeOfProblem(const SongSource& song, const std::string& problem) {
     unsigned first = 0, second = 0;
     if (std::sscanf(problem.c_str(), "track %u, position %u", &first, &second) == 2 && first >= 1 &&
-        first <= song.tracks.size() && second < song.tracks[first - 1].orderPlaces.size())
-        return song.tracks[first - 1].orderPlaces[second];
+        first <= song.tracks.size() && second < song.orderLength) {
+        // The last order line that starts at or before the position holds it.
+        const auto line = std::find_if(song.orderLines.rbegin(), song.orderLines.rend(),
+                                       [&](const SourceOrderLine& l) { return l.firstPosition <= second; });
+        if (line != song.orderLines.rend()) return line->entries[first - 1];
+    }
     if (std::sscanf(problem.c_str(), "track %u", &first) == 1 && first >= 1 && first <= song.tracks.size())
         return song.tracks[first - 1].at;
     if (std::sscanf(problem.c_str(), "module %u", &first) == 1 && first >= 1 && first <= song.modules.size())

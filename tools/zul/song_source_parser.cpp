@@ -1,5 +1,6 @@
 #include "tools/zul/song_source_parser.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -107,15 +108,19 @@ struct PendingRoute {
 struct PendingTrack {
     Token module;
 };
+// One order line: its entries, one per track, fill `count` positions.
 struct PendingOrder {
-    size_t track;
-    Token entry;
+    size_t firstPosition;
+    size_t count;
+    std::vector<Token> entries;
 };
 
 class Parser {
 public:
     SongSource parse(std::string_view text) {
-        for (const SourceLine& line : splitSourceLines(text)) parseLine(line);
+        SourceLineReader lines(text);
+        SourceLine line;
+        while (lines.next(line)) parseLine(line);
         endPattern();
         resolve();
         return std::move(song_);
@@ -158,7 +163,7 @@ private:
         } else if (word == "bytes") {
             if (t.size() < 2) fail(t[0], "expected: bytes OFFSET HEX…");
             SourceBytes raw{static_cast<uint32_t>(number(t[1], kMaxImageBytes, "offset")), {}, t[0].at};
-            appendHexBytes(t, 2, raw.bytes);
+            appendHex(t, 2, raw.bytes);
             song_.rawBytes.push_back(std::move(raw));
         } else if (word == "module") {
             parseModule(t);
@@ -171,6 +176,19 @@ private:
             if (song_.tracks.empty()) fail(t[0], "the order list needs tracks: write the track lines first");
             context_ = Context::Order;
         }
+    }
+
+    // Counts bytes the song will hold before they are allocated: no source
+    // makes more than the largest image.
+    void make(uint64_t bytes, const Token& token) {
+        made_ += bytes;
+        if (made_ > kMaxImageBytes)
+            fail(token, "the song grows beyond " + std::to_string(kMaxImageBytes) + " bytes, the most an image holds");
+    }
+
+    void appendHex(const std::vector<Token>& t, size_t first, std::vector<uint8_t>& out) {
+        for (size_t i = first; i < t.size(); ++i) make(t[i].text.size() / 2, t[i]);
+        appendHexBytes(t, first, out);
     }
 
     static void expectCount(const std::vector<Token>& t, size_t count, const char* form) {
@@ -214,6 +232,7 @@ private:
             else
                 fail(t[i], "\"" + t[i].text + "\" is not voices, fixed or pervoice");
         }
+        make(module.layout.rowLength(), t[0]);
         module.initialRow.assign(module.layout.rowLength(), 0xFF);
         columns_.clear();
         for (uint32_t c = 0; c < module.layout.rowLength(); ++c) columns_.push_back(c);
@@ -233,7 +252,7 @@ private:
             if (module.type != 0) fail(t[0], "only a Generator's data has a spare byte: give other data as raw bytes");
             module.spare = static_cast<uint8_t>(number(t[1], 255, "spare"));
         } else if (word == "data") {
-            appendHexBytes(t, 1, module.data);
+            appendHex(t, 1, module.data);
         } else if (word == "data-at" || word == "patterns-at") {
             expectCount(t, 2, word == "data-at" ? "data-at OFFSET" : "patterns-at OFFSET");
             const uint32_t offset = static_cast<uint32_t>(number(t[1], kMaxImageBytes, "offset"));
@@ -264,6 +283,7 @@ private:
             module.initialPlace = t[0].at;
         } else if (word == "pattern") {
             if (module.patterns.size() == 255) fail(t[0], "a module has at most 255 patterns");
+            make(uint64_t{16} * n, t[0]);
             SourcePattern pattern;
             pattern.at = t[0].at;
             size_t i = 1;
@@ -417,12 +437,12 @@ private:
             fail(end > i ? t[end - 1] : t[0], "the order line has " + std::to_string(end - i) + " entries, one for each of the " +
                                            std::to_string(song_.tracks.size()) + " tracks is needed");
         if (position + repeat > 65535) fail(t[0], "the order list is longer than 65535 positions");
-        for (size_t r = 0; r < repeat; ++r)
-            for (size_t k = 0; k < song_.tracks.size(); ++k) {
-                song_.tracks[k].orders.push_back(0);
-                song_.tracks[k].orderPlaces.push_back(t[i + k].at);
-                pendingOrders_.push_back({k, t[i + k]});
-            }
+        make(repeat * song_.tracks.size(), t[0]);
+        for (SourceTrack& track : song_.tracks) track.orders.resize(position + repeat);
+        PendingOrder pending{position, repeat, std::vector<Token>(t.begin() + static_cast<std::ptrdiff_t>(i), t.begin() + static_cast<std::ptrdiff_t>(end))};
+        song_.orderLines.push_back({static_cast<uint16_t>(position), {}});
+        for (const Token& entry : pending.entries) song_.orderLines.back().entries.push_back(entry.at);
+        pendingOrders_.push_back(std::move(pending));
     }
 
     uint8_t moduleNumber(const Token& token) const {
@@ -442,11 +462,12 @@ private:
             song_.routes[r].destination = destination.text == "master" ? 0 : moduleNumber(destination);
         }
         for (size_t k = 0; k < song_.tracks.size(); ++k) song_.tracks[k].module = moduleNumber(pendingTracks_[k].module);
-        std::vector<size_t> next(song_.tracks.size(), 0);
-        for (const PendingOrder& pending : pendingOrders_) {
-            SourceTrack& track = song_.tracks[pending.track];
-            track.orders[next[pending.track]++] = orderEntry(track, pending.entry);
-        }
+        for (const PendingOrder& pending : pendingOrders_)
+            for (size_t k = 0; k < song_.tracks.size(); ++k) {
+                SourceTrack& track = song_.tracks[k];
+                const uint8_t entry = orderEntry(track, pending.entries[k]);
+                std::fill_n(track.orders.begin() + static_cast<std::ptrdiff_t>(pending.firstPosition), pending.count, entry);
+            }
         const size_t length = song_.tracks.empty() ? positions_.value_or(0) : song_.tracks[0].orders.size();
         if (positions_ && *positions_ != length)
             fail(song_.positionsPlace, "positions says " + std::to_string(*positions_) + " but the order list has " +
@@ -483,6 +504,7 @@ private:
     std::vector<PendingRoute> pendingRoutes_;
     std::vector<PendingTrack> pendingTracks_;
     std::vector<PendingOrder> pendingOrders_;
+    uint64_t made_ = 0;
 };
 
 }  // namespace
@@ -496,13 +518,18 @@ std::variant<SongSource, SourceError> parseSongSource(std::string_view text) {
 }
 
 bool looksLikeSongSource(std::string_view text) {
-    if (text.find('\0') != std::string_view::npos) return false;
-    try {
-        const std::vector<SourceLine> lines = splitSourceLines(text);
-        return !lines.empty() && kTopKeywords.count(lines[0].tokens[0].text) > 0;
-    } catch (const SourceError&) {
-        return false;
+    if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
+    // Blank lines and comments may come first.
+    size_t at = 0;
+    for (;;) {
+        at = text.find_first_not_of(" \t\r\n", at);
+        if (at == std::string_view::npos) return false;
+        if (text[at] != '#') break;
+        at = text.find('\n', at);
+        if (at == std::string_view::npos) return false;
     }
+    const size_t end = std::min(text.find_first_of(" \t\r\n", at), text.size());
+    return kTopKeywords.count(text.substr(at, end - at)) > 0;
 }
 
 }  // namespace zul

@@ -60,7 +60,9 @@ public:
         if (header_.trackCount > 0) writeTracks();
         if (!layout_.rawBytes.empty()) out_ += "\n# Bytes outside every block\n";
         for (const auto& [offset, bytes] : layout_.rawBytes)
-            line("bytes " + std::to_string(offset) + hexBytes(bytes.data(), bytes.size()));
+            for (size_t i = 0; i < bytes.size(); i += kRawLineBytes)
+                line("bytes " + std::to_string(offset + i) +
+                     hexBytes(bytes.data() + i, std::min(kRawLineBytes, bytes.size() - i)));
         return std::move(out_);
     }
 

@@ -16,8 +16,6 @@ using kel::readU32;
 constexpr uint16_t kFormatPcm = 1;
 constexpr uint16_t kFormatFloat = 3;
 constexpr uint16_t kFormatExtensible = 0xFFFE;
-// Fifty minutes of sound; keeps a wrong path (a device, a huge file) from filling the memory.
-constexpr uint64_t kMaxWavBytes = 256 << 20;
 
 [[noreturn]] void refuse(const std::string& name, const std::string& problem) {
     throw InputError(name + ": " + problem + ", but --sample takes 16-bit PCM mono WAV files only");

@@ -8,6 +8,10 @@
 
 namespace zul {
 
+// Fifty minutes of sound; keeps a wrong path (a device, a huge file) from
+// filling the memory. All the sounds of one command share this bound too.
+constexpr uint64_t kMaxWavBytes = 256 << 20;
+
 // Throws InputError, one sentence naming `path`, when the file cannot be read
 // or is anything but a 16-bit PCM mono WAV file (stereo, other sample sizes,
 // floating point, compressed, truncated, not RIFF/WAVE).

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <thread>
 
 #include "modules/effects/filter_table.h"
 #include "tests/modules/effects/direct_module.h"
@@ -70,16 +69,47 @@ TEST(FilterTableTest, ResonanceRunsFromHeavilyDampedToQ75) {
     EXPECT_NEAR(centreFrequency(127), 13030, 1);
 }
 
-TEST(FilterTableTest, OneTablePerRateFilledOnceEvenWhenAskedConcurrently) {
-    const FilterTable* seen[4] = {};
-    std::vector<std::thread> threads;
+TEST(FilterTableTest, OneTablePerRateFilledOnce) {
     const float otherRate = toFloat(1.0 / 48000);
-    for (int t = 0; t < 4; ++t) threads.emplace_back([&seen, t, otherRate] { seen[t] = &filterTable(otherRate); });
-    for (std::thread& thread : threads) thread.join();
-    for (const FilterTable* t : seen) EXPECT_EQ(t, seen[0]);
-    EXPECT_NE(seen[0], &table());
+    const FilterTable* other = &filterTable(otherRate);
+    EXPECT_EQ(&filterTable(otherRate), other);
+    EXPECT_NE(other, &table());
     EXPECT_EQ(&filterTable(kInverseRate), &table());
-    EXPECT_NE(seen[0]->entry(LowPass, 64, 64).c[0], table().entry(LowPass, 64, 64).c[0]);
+    EXPECT_NE(other->entry(LowPass, 64, 64).c[0], table().entry(LowPass, 64, 64).c[0]);
+}
+
+// The table comes from the engine's own pow, sin, cos and sinh: at the
+// engine's rate and another, every coefficient is the one that the same
+// arithmetic over the C library's functions gives.
+TEST(FilterTableTest, EveryCoefficientIsTheOneTheCLibraryGives) {
+    for (const float inverseRate : {kInverseRate, toFloat(1.0 / 48000)}) {
+        const FilterTable& t = filterTable(inverseRate);
+        for (int i = 0; i < kFilterFrequencies; ++i) {
+            const double f = 30.0 + 13000.0 * std::pow((i + 5) * 0.007575757801532745, 1.7000000476837158);
+            const double omega = f * inverseRate * 6.2831854820251465;
+            const double W = toFloat(omega), S = toFloat(std::sin(omega)), C = toFloat(std::cos(omega));
+            for (int j = 0; j < kFilterResonances; ++j) {
+                const double q = (i + 70) * j * 0.005076142027974129 * 0.007874015718698502;
+                const double v = j * 0.007874015718698502;
+                const double p = ((v * v) * v) * v;
+                const double lowAlpha = S / (0.10000000149011612 + 150.0 * (((q * q) * q) * q));
+                const double bandAlpha = S * std::sinh((0.10000000149011612 + 4.0 * p) * W / S);
+                const double b[4][3] = {{(1.0 - C) / 2.0, 1.0 - C, (1.0 - C) / 2.0},
+                                        {(1.0 + C) / 2.0, -(1.0 + C), (1.0 + C) / 2.0},
+                                        {bandAlpha, 0.0, -bandAlpha},
+                                        {1.0, -2.0 * C, 1.0}};
+                for (int kind = 0; kind < kFilterKinds; ++kind) {
+                    const double alpha = kind < BandPass ? lowAlpha : bandAlpha;
+                    const double a0 = 1.0 + alpha;
+                    const float expected[5] = {toFloat(b[kind][0] / a0), toFloat(b[kind][1] / a0),
+                                               toFloat(b[kind][2] / a0), toFloat(2.0 * C / a0),
+                                               toFloat(-(1.0 - alpha) / a0)};
+                    for (int c = 0; c < 5; ++c)
+                        ASSERT_EQ(t.entry(kind, i, j).c[c], expected[c]) << kind << "," << i << "," << j << "," << c;
+                }
+            }
+        }
+    }
 }
 
 class FilterTest : public ::testing::Test {

@@ -72,7 +72,7 @@ TEST(SamplerTable, EarlierEntryWinsAndEmptySoundsOrTablesStaySilent) {
     sampler.set({3});
     EXPECT_EQ(sampler.play(4), std::vector<float>(4, 0.0f));  // nothing attached
 
-    ASSERT_TRUE(attachSamples(sampler.player(), 0, {{3, {1, 2}}, {3, {9, 9}}, {4, {}}}));
+    ASSERT_TRUE(attachSamples(sampler.player(), 0, {{3, {1, 2}}, {3, {9, 9}}, {4, std::vector<int16_t>{}}}));
     sampler.set({3});
     EXPECT_EQ(sampler.play(3), (std::vector<float>{1, 2, 0}));
     sampler.set({4});

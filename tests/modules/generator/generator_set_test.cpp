@@ -82,6 +82,17 @@ TEST_F(GeneratorSet, DetuneSpansHalfASemitoneEachWay) {
     EXPECT_EQ(g().phaseStep[0][1], player.inverseSampleRate);
 }
 
+// The detune comes from the engine's own pow: the step it stores is, for
+// every byte, the one the C library's pow gives.
+TEST_F(GeneratorSet, DetuneStepOfEveryByteIsTheCLibrarys) {
+    start();
+    for (int byte = 0; byte < 255; ++byte) {
+        set(rowWith({{5, static_cast<uint8_t>(byte)}}));
+        const double detune = std::pow(1.0594631433486938, (byte - 127) * 0.003937007859349251);
+        ASSERT_EQ(g().phaseStep[0][1], static_cast<float>(detune * player.inverseSampleRate)) << byte;
+    }
+}
+
 TEST_F(GeneratorSet, ChordNotesFillVoicePlacesInOrder) {
     struct Case {
         const char* name;

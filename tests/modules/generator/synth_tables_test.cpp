@@ -49,6 +49,21 @@ TEST_F(SynthTables, NoiseFollowsTheUnseededMsvcSequence) {
     EXPECT_EQ(noise[1], static_cast<float>(std::cos(18467 * 0.00019175345369149) * 32760.0));
 }
 
+// The tables come from the engine's own sin and cos: every point is the one
+// the C library's functions give.
+TEST_F(SynthTables, SineQuarterCosineAndNoisePointsAreTheCLibrarys) {
+    MsvcRand rand;
+    for (int j = 0; j < kWavePoints; ++j) {
+        const double x = j * static_cast<double>(1.0f / 2048.0f);
+        ASSERT_EQ(waveTable(WaveSine)[j], static_cast<float>(std::sin(x * 6.2831854820251465) * 32760.0)) << j;
+        ASSERT_EQ(waveTable(WaveQuarterCosine)[j],
+                  static_cast<float>((2.0 * std::sin((x + 1.0) * 1.5707963705062866) - 1.0) * 32760.0))
+            << j;
+        ASSERT_EQ(waveTable(WaveNoise)[j], static_cast<float>(std::cos(rand.next() * 0.00019175345369149) * 32760.0))
+            << j;
+    }
+}
+
 TEST_F(SynthTables, SecondBuildChangesNothingAndLeavesCRandAlone) {
     std::srand(7);
     const int expected = std::rand();

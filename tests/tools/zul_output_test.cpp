@@ -1,0 +1,121 @@
+// What zul writes, and what it must never lose: files it did not create,
+// devices and FIFOs, the input itself, and output cut short by a failure or
+// an interruption.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include <string>
+
+#include "tests/support/process.h"
+
+namespace kel {
+namespace {
+
+using test::readFile;
+using test::runProcess;
+using test::writeFile;
+
+class ZulOutput : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = ::testing::TempDir() + "zul_output_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "/";
+        runProcess("rm -rf '" + dir_ + "' && mkdir -p '" + dir_ + "'");
+        source_ = dir_ + "song.ksong";
+        runProcess("cp " ZUL_SOURCE_DIR "/songs/examples/small-hours.ksong " + source_);
+        song_ = dir_ + "song.zul";
+        const test::ProcessResult built = zul("build " + source_ + " -o " + song_);
+        ASSERT_EQ(built.status, 0) << built.err;
+    }
+    test::ProcessResult zul(const std::string& args) { return runProcess(std::string(ZUL_PATH) + " " + args); }
+    // The commands that write a file, each missing only its output path.
+    std::vector<std::string> writers() const {
+        return {"render -q --frames 100 " + song_ + " -o ", "build " + source_ + " -o ", "dump " + song_ + " -o "};
+    }
+    std::string files() { return runProcess("ls -A " + dir_).out; }
+
+    std::string dir_, source_, song_;
+};
+
+// A character device like /dev/null (1,3) or /dev/full (1,7), where the
+// system lets the test make one.
+bool makeDevice(const std::string& path, unsigned minor) {
+    return mknod(path.c_str(), S_IFCHR | 0666, makedev(1, minor)) == 0;
+}
+
+bool isCharacterDevice(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISCHR(info.st_mode);
+}
+
+TEST_F(ZulOutput, DevicesAreWrittenInPlaceAndNeverRemoved) {
+    if (!makeDevice(dir_ + "null", 3) || !makeDevice(dir_ + "full", 7)) GTEST_SKIP() << "cannot make device nodes here";
+    for (const std::string& writer : writers()) {
+        const test::ProcessResult toNull = zul(writer + dir_ + "null");
+        EXPECT_EQ(toNull.status, 0) << writer << toNull.err;
+        EXPECT_TRUE(isCharacterDevice(dir_ + "null")) << writer;
+
+        const test::ProcessResult toFull = zul(writer + dir_ + "full --force");
+        EXPECT_EQ(toFull.status, 1) << writer;
+        EXPECT_NE(toFull.err.find(dir_ + "full: cannot write it: No space left on device"), std::string::npos)
+            << writer << toFull.err;
+        EXPECT_TRUE(isCharacterDevice(dir_ + "full")) << writer;
+    }
+    EXPECT_EQ(files(), "full\nnull\nsong.ksong\nsong.zul\n");  // no temporary file is left
+}
+
+TEST_F(ZulOutput, AFifoIsWrittenInPlace) {
+    ASSERT_EQ(runProcess("mkfifo " + dir_ + "pipe").status, 0);
+    for (const std::string& writer : writers()) {
+        const std::string pipe = dir_ + "pipe", got = dir_ + "got";
+        const test::ProcessResult result = runProcess("timeout 10 cat " + pipe + " > " + got + " & " + ZUL_PATH + " " +
+                                                      writer + pipe + "; status=$?; wait; test $status = 0 && test -p " +
+                                                      pipe + " && test -s " + got);
+        EXPECT_EQ(result.status, 0) << writer << result.err;
+    }
+}
+
+TEST_F(ZulOutput, ExistingFilesAndTheInputAreKept) {
+    for (const std::string& writer : writers()) {
+        writeFile(dir_ + "precious", "precious");
+        const test::ProcessResult kept = zul(writer + dir_ + "precious");
+        EXPECT_EQ(kept.status, 1) << writer;
+        EXPECT_NE(kept.err.find("exists already; give --force"), std::string::npos) << writer << kept.err;
+        EXPECT_EQ(readFile(dir_ + "precious"), "precious") << writer;
+        EXPECT_EQ(zul(writer + dir_ + "precious --force").status, 0) << writer;
+        EXPECT_NE(readFile(dir_ + "precious"), "precious") << writer;
+    }
+    const std::string source = readFile(source_), image = readFile(song_);
+    for (const std::string& sameFile : {"build " + source_ + " --force -o " + source_, "dump " + song_ + " --force -o " + song_,
+                                        "render -q " + song_ + " --force -o " + song_,
+                                        "build " + source_ + " --force -o " + dir_ + "../" + dir_.substr(dir_.rfind('/', dir_.size() - 2) + 1) + "song.ksong"}) {
+        const test::ProcessResult refused = zul(sameFile);
+        EXPECT_EQ(refused.status, 1) << sameFile;
+        EXPECT_NE(refused.err.find("is the input file"), std::string::npos) << sameFile << refused.err;
+    }
+    EXPECT_EQ(readFile(source_), source);
+    EXPECT_EQ(readFile(song_), image);
+}
+
+TEST_F(ZulOutput, AnInterruptedRenderLeavesNoBrokenFile) {
+    writeFile(dir_ + "old.wav", "old");
+    for (const char* signal : {"INT", "TERM"}) {
+        for (const std::string& output : {dir_ + "new.wav", dir_ + "old.wav --force"}) {
+            const test::ProcessResult cut = runProcess("timeout --preserve-status -s " + std::string(signal) + " 1 " +
+                                                       ZUL_PATH + " render -q --seconds 3000 " + song_ + " -o " + output);
+            EXPECT_EQ(cut.status, 1) << signal << " " << output;
+            EXPECT_NE(cut.err.find("interrupted after"), std::string::npos) << cut.err;
+            EXPECT_NE(cut.err.find("was not written"), std::string::npos) << cut.err;
+        }
+        EXPECT_EQ(files(), "old.wav\nsong.ksong\nsong.zul\n") << signal;
+        EXPECT_EQ(readFile(dir_ + "old.wav"), "old");
+    }
+    // Standard output keeps what was written; the message says it is unfinished.
+    const test::ProcessResult piped = runProcess("timeout --preserve-status -s INT 1 " + std::string(ZUL_PATH) +
+                                                 " render -q --format raw --seconds 3000 " + song_ + " -o - > /dev/null");
+    EXPECT_EQ(piped.status, 1);
+    EXPECT_NE(piped.err.find("standard output ends there, unfinished"), std::string::npos) << piped.err;
+}
+
+}  // namespace
+}  // namespace kel

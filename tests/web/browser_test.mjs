@@ -1,0 +1,238 @@
+// The page in a real browser: Debian's chromium, headless, driven by
+// puppeteer-core, the page served by Python's static server as scripts/web
+// serves it. Checks:
+// - the first 10 s rendered through the real AudioWorklet in an
+//   OfflineAudioContext equal zul render's frames divided by 32768, exactly;
+// - Play starts the context and the position advances; a broken file is
+//   refused with zul check's sentence while the song plays on; a valid image
+//   dropped on the page replaces the song; Stop stops;
+// - a browser that will not run at 44,100 Hz gets a message, not a wrong pitch.
+// Prints the offline render's speed and the CPU the playing browser takes,
+// and leaves a screenshot in build/web/screenshot.png. Every wait is bounded
+// and the browser and the server are ended however the test ends.
+//   ZUL, SITE and IMAGES as in tests/web/run.
+import assert from 'node:assert/strict';
+import { execFileSync, spawn, spawnSync } from 'node:child_process';
+import { readFileSync, readdirSync } from 'node:fs';
+import { basename, dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import puppeteer from 'puppeteer-core';
+
+const root = join(dirname(fileURLToPath(import.meta.url)), '../..');
+const zul = process.env.ZUL ?? join(root, 'build/release/tools/zul/zul');
+const site = process.env.SITE ?? join(root, 'build/web/site');
+const images = process.env.IMAGES ?? join(root, 'build/web/test-images');
+const screenshot = join(root, 'build/web/screenshot.png');
+const OFFLINE_FRAMES = 10 * 44100;
+const WAIT_MS = 20000;
+
+let server = null;
+let browser = null;
+
+async function cleanup() {
+  if (browser) await browser.close().catch(() => browser.process()?.kill('SIGKILL'));
+  if (server) server.kill();
+}
+
+// Whatever happens, nothing outlives the test by more than this.
+const deadline = setTimeout(async () => {
+  console.error('FAIL: the browser test took longer than 240 s');
+  await cleanup();
+  process.exit(1);
+}, 240000);
+
+// Python's static server on a free port; resolves to the page's address.
+function startServer() {
+  server = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1', '--directory', site], {
+    stdio: ['ignore', 'pipe', 'ignore'],
+  });
+  return new Promise((resolve, reject) => {
+    server.once('exit', (code) => reject(new Error(`the server exited (${code})`)));
+    server.stdout.on('data', (text) => {
+      const port = /port (\d+)/.exec(String(text));
+      if (port) resolve(`http://127.0.0.1:${port[1]}/`);
+    });
+  });
+}
+
+async function openPage(url, beforeLoad) {
+  const page = await browser.newPage();
+  page.on('pageerror', (error) => console.error(`page error: ${error.message}`));
+  if (beforeLoad) await page.evaluateOnNewDocument(beforeLoad);
+  await page.goto(url);
+  await page.waitForSelector('body[data-ready="true"]', { timeout: WAIT_MS });
+  return page;
+}
+
+const text = (page, selector) => page.$eval(selector, (element) => element.textContent);
+
+// Seconds of CPU (user + system) used so far by the browser and all its children.
+function browserCpuSeconds(pid) {
+  const parents = new Map();
+  const cpu = new Map();
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    let stat;
+    try {
+      stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+    } catch {
+      continue;  // ended meanwhile
+    }
+    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    parents.set(Number(entry), Number(fields[1]));
+    cpu.set(Number(entry), Number(fields[11]) + Number(fields[12]));
+  }
+  const inBrowser = (p) => {
+    for (let q = p; q > 1; q = parents.get(q) ?? 0) if (q === pid) return true;
+    return false;
+  };
+  let ticks = 0;
+  for (const [p, t] of cpu) if (inBrowser(p)) ticks += t;
+  return ticks / 100;  // USER_HZ
+}
+
+// The browser's CPU time over `milliseconds` as a share of one core.
+async function browserCpuShare(milliseconds) {
+  const pid = browser.process().pid;
+  const before = browserCpuSeconds(pid);
+  await new Promise((resolve) => setTimeout(resolve, milliseconds));
+  return (browserCpuSeconds(pid) - before) / (milliseconds / 1000);
+}
+
+async function offlineRenderMatchesZul(page) {
+  const result = await page.evaluate(async (frames) => {
+    const { compileEngine, createSongNode } = await import('./player.js');
+    const context = new OfflineAudioContext(2, frames, 44100);
+    const node = await createSongNode(context, await compileEngine(), null);
+    node.connect(context.destination);
+    const started = performance.now();
+    const rendered = await context.startRendering();
+    const milliseconds = performance.now() - started;
+    const base64 = (floats) => {
+      const bytes = new Uint8Array(floats.buffer);
+      let binary = '';
+      for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+      return btoa(binary);
+    };
+    return { milliseconds, left: base64(rendered.getChannelData(0)), right: base64(rendered.getChannelData(1)) };
+  }, OFFLINE_FRAMES);
+
+  const expected = execFileSync(zul, ['render', '--frames', String(OFFLINE_FRAMES), '--format', 'raw', '-o', '-', '-q'], {
+    maxBuffer: 1 << 30,
+  });
+  const samples = new Int16Array(expected.buffer, expected.byteOffset, expected.length / 2);
+  const channels = [result.left, result.right].map((b) => {
+    const bytes = Buffer.from(b, 'base64');
+    return new Float32Array(bytes.buffer, bytes.byteOffset, bytes.length / 4);
+  });
+  let sounding = 0;
+  for (const [c, got] of channels.entries()) {
+    assert.equal(got.length, OFFLINE_FRAMES);
+    for (let i = 0; i < OFFLINE_FRAMES; ++i) {
+      const want = Math.fround(samples[2 * i + c] / 32768);
+      if (!Object.is(got[i], want)) assert.fail(`channel ${c}, frame ${i}: ${got[i]}, zul gives ${want}`);
+      if (want !== 0) ++sounding;
+    }
+  }
+  assert.ok(sounding > OFFLINE_FRAMES, 'the song sounds in its first 10 s');
+  const speed = 10000 / result.milliseconds;
+  console.log(`offline render: 10 s through the AudioWorklet equal zul render; ${speed.toFixed(1)}x real time`);
+}
+
+// Waits until the shown time differs from `before`.
+async function positionAdvancesFrom(page, before) {
+  await page.waitForFunction((old) => document.getElementById('time').textContent !== old, { timeout: WAIT_MS }, before);
+}
+
+async function playRefuseDropStop(page) {
+  const firstSong = await text(page, '#song');
+  const idleShare = await browserCpuShare(5000);
+  await page.click('#play');
+  await page.waitForSelector('body[data-audio="running"][data-playing="true"]', { timeout: WAIT_MS });
+  await positionAdvancesFrom(page, '0:00.0 / ' + (await text(page, '#time')).split(' / ')[1]);
+  console.log(`playing: ${await text(page, '#time')}  ${await text(page, '#where')}`);
+
+  // About the CPU a playing tab takes: the whole browser, idle and playing.
+  const playingShare = await browserCpuShare(5000);
+  console.log(`CPU of headless chromium (all processes), share of one core over 5 s: ` +
+              `${(100 * idleShare).toFixed(1)}% idle, ${(100 * playingShare).toFixed(1)}% playing`);
+
+  // A broken file through the picker: zul check's sentence, and the song plays on.
+  const broken = join(images, readdirSync(images).find((n) => n.startsWith('broken-')));
+  const check = spawnSync(zul, ['check', broken], { encoding: 'utf8' });
+  const sentence = check.stderr.trim().slice(broken.length + 2);
+  assert.ok(sentence.length > 0);
+  const input = await page.$('#file');
+  await input.uploadFile(broken);
+  await page.waitForFunction(() => document.getElementById('message').textContent !== '', { timeout: WAIT_MS });
+  assert.equal(await text(page, '#message'), `${basename(broken)}: ${sentence}`);
+  assert.equal(await page.$eval('#message', (m) => m.classList.contains('problem')), true);
+  assert.equal(await text(page, '#song'), firstSong);
+  await positionAdvancesFrom(page, await text(page, '#time'));
+  await page.screenshot({ path: screenshot });
+
+  // A valid image dropped on the drop zone replaces the song.
+  const valid = readdirSync(images).find((n) => n.startsWith('valid-'));
+  const bytes = [...readFileSync(join(images, valid))];
+  await page.evaluate(
+    (name, content) => {
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([new Uint8Array(content)], name));
+      const drop = document.getElementById('drop');
+      drop.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    },
+    valid,
+    bytes,
+  );
+  await page.waitForFunction((name) => document.getElementById('song').textContent === name, { timeout: WAIT_MS }, valid);
+  assert.equal(await text(page, '#message'), `${valid} loaded.`);
+
+  await page.click('#stop');
+  await page.waitForSelector('body[data-audio="suspended"][data-playing="false"]', { timeout: WAIT_MS });
+  console.log('play, refuse a broken file, drop a valid one, stop: as expected');
+}
+
+async function wrongRateIsRefused(url) {
+  // A browser that offers only 48,000 Hz.
+  const page = await openPage(url, () => {
+    const Real = AudioContext;
+    window.AudioContext = class extends Real {
+      constructor(options) {
+        super({ ...options, sampleRate: 48000 });
+      }
+    };
+  });
+  await page.click('#play');
+  await page.waitForFunction(() => document.getElementById('message').textContent !== '', { timeout: WAIT_MS });
+  const message = await text(page, '#message');
+  assert.match(message, /refused to play at 44,100 Hz \(it offered 48000 Hz\)/);
+  assert.equal(await page.$eval('#play', (b) => b.disabled), false);
+  console.log(`at another rate: "${message}"`);
+  await page.close();
+}
+
+try {
+  const url = await startServer();
+  browser = await puppeteer.launch({
+    executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
+    headless: true,
+    args: ['--no-sandbox', '--mute-audio'],
+    protocolTimeout: 60000,
+  });
+  const page = await openPage(url);
+  assert.equal(await text(page, '#caption'), 'Kelvatry');
+  assert.equal(
+    await text(page, '#credits'),
+    'Created by\n        Tessamir\n\nGenerators and effects made by\n        Brovalk',
+  );
+  await offlineRenderMatchesZul(page);
+  await playRefuseDropStop(page);
+  await wrongRateIsRefused(url);
+  console.log(`screenshot: ${screenshot}`);
+} catch (error) {
+  console.error(`FAIL: ${error.stack ?? error}`);
+  process.exitCode = 1;
+} finally {
+  clearTimeout(deadline);
+  await cleanup();
+}

@@ -1,0 +1,127 @@
+// The wasm engine against zul, in node: the same bytes for the embedded song's
+// full loop, the example song and the random images of every module type, and
+// the same sentence for every broken image.
+//   ZUL, WASM and IMAGES name zul, kelvatry.wasm and the folder web_test_images
+//   wrote (defaults: the trees tests/web/run builds).
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync, spawnSync } from 'node:child_process';
+import { readFileSync, readdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, dirname } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+import { Engine } from '../../web/kelvatry.js';
+
+const root = join(dirname(fileURLToPath(import.meta.url)), '../..');
+const zul = process.env.ZUL ?? join(root, 'build/release/tools/zul/zul');
+const wasm = readFileSync(process.env.WASM ?? join(root, 'build/web/site/kelvatry.wasm'));
+const images = process.env.IMAGES ?? join(root, 'build/web/test-images');
+const engine = await Engine.create(wasm);
+
+const RANDOM_FRAMES = 2 * 44100;
+
+function zulRender(args) {
+  return execFileSync(zul, ['render', ...args, '--format', 'raw', '-o', '-', '-q'], { maxBuffer: 1 << 30 });
+}
+
+// The wasm engine's frames in render calls of varying size (as the worklet
+// asks for them), as raw little-endian bytes.
+function wasmRender(frames) {
+  const out = new Int16Array(2 * frames);
+  const sizes = [128, 1, 884, 1000, 4096];
+  for (let done = 0, k = 0; done < frames; ++k) {
+    const count = Math.min(sizes[k % sizes.length], frames - done);
+    out.set(engine.render(count), 2 * done);
+    done += count;
+  }
+  return Buffer.from(out.buffer);
+}
+
+// The first differing frame, or -1.
+function firstDifference(a, b) {
+  if (a.equals(b)) return -1;
+  for (let i = 0; i < Math.min(a.length, b.length); ++i) if (a[i] !== b[i]) return Math.floor(i / 4);
+  return Math.min(a.length, b.length) / 4;
+}
+
+function assertSameFrames(actual, expected, what) {
+  assert.equal(actual.length, expected.length, `${what}: length`);
+  assert.equal(firstDifference(actual, expected), -1, `${what}: first differing frame`);
+}
+
+test('the embedded song, its full loop, as zul renders it', () => {
+  engine.loadEmbedded();
+  const expected = zulRender([]);
+  assert.equal(expected.length, 4 * engine.loopFrames);
+  assertSameFrames(wasmRender(engine.loopFrames), expected, 'embedded song');
+});
+
+test('the example song, its full loop, as zul renders it', () => {
+  const work = mkdtempSync(join(tmpdir(), 'kelvatry-web-'));
+  try {
+    const source = join(root, 'songs/examples/small-hours.ksong');
+    const image = join(work, 'small-hours.zul');
+    execFileSync(zul, ['build', source, '-o', image]);
+    assert.equal(engine.load(readFileSync(image)), '');
+    assertSameFrames(wasmRender(engine.loopFrames), zulRender([source]), 'small-hours');
+  } finally {
+    rmSync(work, { recursive: true, force: true });
+  }
+});
+
+test('random images of every module type, as zul renders them', () => {
+  const names = readdirSync(images).filter((n) => n.startsWith('valid-'));
+  assert.ok(names.length >= 100, `${names.length} random images`);
+  let sounding = 0;
+  for (const name of names) {
+    const path = join(images, name);
+    assert.equal(engine.load(readFileSync(path)), '', name);
+    const expected = zulRender([path, '--frames', String(RANDOM_FRAMES)]);
+    assertSameFrames(wasmRender(RANDOM_FRAMES), expected, name);
+    if (expected.some((b) => b !== 0)) ++sounding;
+  }
+  // Silence on both sides would prove little.
+  assert.equal(sounding, names.length, 'images that make sound');
+});
+
+test('a broken image gets zul check\'s sentence, and the loaded song plays on', () => {
+  const names = readdirSync(images).filter((n) => n.startsWith('broken-'));
+  assert.ok(names.length > 0);
+  engine.loadEmbedded();
+  const reference = zulRender(['--frames', String(1000 * (names.length + 1))]);
+  let at = 0;
+  for (const name of names) {
+    const path = join(images, name);
+    const check = spawnSync(zul, ['check', path], { encoding: 'utf8' });
+    assert.equal(check.status, 1, name);
+    const problem = engine.check(readFileSync(path));
+    assert.notEqual(problem, '', name);
+    assert.equal(check.stderr, `${path}: ${problem}\n`);
+    assert.equal(engine.load(readFileSync(path)), problem);
+    assertSameFrames(wasmRender(1000), reference.subarray(4 * at, 4 * (at + 1000)), `after ${name}`);
+    at += 1000;
+  }
+});
+
+test('the position: order position, row and time in the loop', () => {
+  engine.loadEmbedded();
+  const rowFrames = 4562;
+  const loop = engine.loopFrames;
+  const cases = [
+    [0, 1, 0, '0:00.0'],
+    [rowFrames - 1, 1, 0, '0:00.1'],
+    [rowFrames, 1, 1, '0:00.1'],
+    [16 * rowFrames, 2, 0, '0:01.6'],
+    [loop + 3 * rowFrames, 1, 3, '0:00.3'],
+  ];
+  for (const [frame, order, row, time] of cases) {
+    const p = engine.position(frame);
+    assert.deepEqual([p.order, p.row, p.time], [order, row, time], `frame ${frame}`);
+  }
+  assert.equal(engine.position(0).loopFrames, loop);
+  engine.render(100);
+  assert.equal(engine.frame, 100);
+  engine.rewind();
+  assert.equal(engine.frame, 0);
+});

@@ -1,0 +1,107 @@
+#include "tools/zul/output_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "tools/zul/zul_error.h"
+
+namespace zul {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Devices and FIFOs are written in place; anything else is replaced only by
+// a finished file and only when the user asks.
+bool writtenInPlace(fs::file_type type) {
+    return type == fs::file_type::character || type == fs::file_type::fifo || type == fs::file_type::socket;
+}
+
+// A fresh file beside `target`, with the permissions a new file gets.
+FILE* createTemporary(const std::string& target, std::string& temporary) {
+    std::string name = target + ".XXXXXX";
+    const int fd = mkstemp(name.data());
+    if (fd < 0) return nullptr;
+#ifndef _WIN32  // Windows files have no such permission bits
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+#endif
+    FILE* file = fdopen(fd, "wb");
+    if (!file) {
+        const int error = errno;
+        close(fd);
+        unlink(name.c_str());
+        errno = error;
+        return nullptr;
+    }
+    temporary = name;
+    return file;
+}
+
+}  // namespace
+
+OutputFile::OutputFile(const std::string& path, bool replace, const std::string& input) : path_(path) {
+    if (path == "-") {
+        file_ = stdout;
+        isStdout_ = true;
+        return;
+    }
+    std::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    const bool exists = fs::exists(status);
+    if (exists && !input.empty() && fs::equivalent(path, input, error))
+        throw InputError(path + ": is the input file; give another output");
+    if (fs::is_directory(status)) throw InputError(path + ": is a folder; give a file name");
+    if (exists && writtenInPlace(status.type())) {
+        file_ = std::fopen(path.c_str(), "wb");
+        if (!file_) throw InputError(path + ": cannot open it: " + std::strerror(errno));
+        return;
+    }
+    if (exists && !replace) throw InputError(path + " exists already; give --force to replace it");
+    // A link is followed: the file it names is replaced, the link stays.
+    target_ = exists ? fs::canonical(path, error).string() : path;
+    if (target_.empty()) target_ = path;
+    file_ = createTemporary(target_, temporary_);
+    if (!file_) throw InputError(path + ": cannot create it: " + std::strerror(errno));
+}
+
+OutputFile::~OutputFile() {
+    if (committed_ || isStdout_) return;
+    if (file_) std::fclose(file_);
+    if (!temporary_.empty()) std::remove(temporary_.c_str());
+}
+
+void OutputFile::write(const void* bytes, size_t size) {
+    if (size > 0 && std::fwrite(bytes, 1, size, file_) != size) fail(errno);
+}
+
+void OutputFile::commit() {
+    if (std::fflush(file_) != 0) fail(errno);
+    if (isStdout_) {
+        committed_ = true;
+        return;
+    }
+    FILE* file = file_;
+    file_ = nullptr;
+    if (std::fclose(file) != 0) fail(errno);
+    // std::filesystem's rename replaces an existing file on Windows too.
+    std::error_code error;
+    if (!temporary_.empty()) fs::rename(temporary_, target_, error);
+    if (error) fail(error.value());
+    committed_ = true;
+}
+
+std::string OutputFile::name() const { return isStdout_ ? "standard output" : path_; }
+
+void OutputFile::fail(int error) {
+    throw InputError(name() + ": cannot write it: " + std::strerror(error));
+}
+
+}  // namespace zul

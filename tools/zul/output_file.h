@@ -1,0 +1,44 @@
+// A file that a command writes. A regular file (or a new name) is written
+// through a temporary file beside it and renamed into place once complete, so
+// that a failure or an interruption loses nothing: the old file stays as it
+// was and no half file is left. A device, a FIFO or standard output is
+// written directly and never removed or replaced.
+#pragma once
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+namespace zul {
+
+class OutputFile {
+public:
+    // `path` "-" is standard output. Throws InputError when the path names a
+    // folder or the input file `input` (may be empty), when an existing file
+    // would be replaced without `replace`, or when it cannot be created.
+    OutputFile(const std::string& path, bool replace, const std::string& input = "");
+    ~OutputFile();  // removes the temporary file unless committed
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // Throws InputError with the system's reason.
+    void write(const void* bytes, size_t size);
+    // Flushes, closes and moves the temporary file into place.
+    void commit();
+
+    // How messages name the output: its path or "standard output".
+    std::string name() const;
+    // True for standard output, a device or a FIFO: what is written stays there.
+    bool direct() const { return temporary_.empty(); }
+
+private:
+    [[noreturn]] void fail(int error);
+
+    std::string path_;       // as the user gave it
+    std::string target_;     // the file the temporary one replaces
+    std::string temporary_;  // empty when written directly
+    FILE* file_ = nullptr;
+    bool isStdout_ = false;
+    bool committed_ = false;
+};
+
+}  // namespace zul

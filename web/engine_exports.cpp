@@ -1,0 +1,97 @@
+// The engine as the page's JavaScript sees it: plain C functions over the
+// WebAssembly memory. JavaScript writes a file's bytes into the input buffer,
+// then checks or loads them; render hands back a pointer to interleaved
+// left/right int16 frames. One song is loaded at a time; a file that fails
+// the check leaves the loaded song playing.
+#include <emscripten/emscripten.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/credits.h"
+#include "app/embedded_song.h"
+#include "engine/offline_render.h"
+#include "engine/song_check.h"
+
+namespace {
+
+struct LoadedSong {
+    std::vector<uint8_t> bytes;
+    std::unique_ptr<kel::OfflineRender> renderer;
+    uint64_t frame = 0;  // frames rendered since the song started
+};
+
+LoadedSong gSong;
+std::vector<uint8_t> gInput;
+std::vector<int16_t> gOutput;
+std::string gProblem;
+
+kel::SongImage inputImage(uint32_t size) { return kel::SongImage{gInput.data(), size}; }
+
+void restartSong() {
+    gSong.renderer.reset();
+    gSong.renderer = std::make_unique<kel::OfflineRender>(kel::SongImage{gSong.bytes.data(), gSong.bytes.size()});
+    gSong.frame = 0;
+}
+
+void startSong(std::vector<uint8_t> bytes) {
+    gSong.renderer.reset();
+    gSong.bytes = std::move(bytes);
+    restartSong();
+}
+
+}  // namespace
+
+extern "C" {
+
+// Room for `size` bytes of input; valid until the next call to it.
+EMSCRIPTEN_KEEPALIVE uint8_t* kel_input(uint32_t size) {
+    gInput.resize(size);
+    return gInput.data();
+}
+
+// The first problem of the first `size` input bytes as an image, or "".
+EMSCRIPTEN_KEEPALIVE const char* kel_check(uint32_t size) {
+    gProblem = kel::checkSong(inputImage(size));
+    return gProblem.c_str();
+}
+
+// Checks the input and, if it is valid, starts it from its beginning.
+EMSCRIPTEN_KEEPALIVE const char* kel_load(uint32_t size) {
+    kel_check(size);
+    if (gProblem.empty()) startSong(std::vector<uint8_t>(gInput.begin(), gInput.begin() + size));
+    return gProblem.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE void kel_load_embedded() {
+    startSong(std::vector<uint8_t>(kel::kEmbeddedSong, kel::kEmbeddedSong + kel::kEmbeddedSongSize));
+}
+
+// Back to the start of the loaded song.
+EMSCRIPTEN_KEEPALIVE void kel_rewind() {
+    if (gSong.renderer) restartSong();
+}
+
+// Renders the next `frames` frames; the result holds 2 * frames samples.
+EMSCRIPTEN_KEEPALIVE const int16_t* kel_render(uint32_t frames) {
+    gOutput.resize(size_t{2} * frames);
+    if (gSong.renderer) gSong.renderer->render(gOutput.data(), frames);
+    gSong.frame += frames;
+    return gOutput.data();
+}
+
+// Frames rendered since the song started (exact below 2^53).
+EMSCRIPTEN_KEEPALIVE double kel_frame() { return static_cast<double>(gSong.frame); }
+
+EMSCRIPTEN_KEEPALIVE int32_t kel_row_frames() { return gSong.renderer ? gSong.renderer->player().RowFrames : 0; }
+
+EMSCRIPTEN_KEEPALIVE int32_t kel_order_length() {
+    return gSong.renderer ? gSong.renderer->player().header.orderLength : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE const char* kel_credits_caption() { return kel::kCreditsCaption; }
+EMSCRIPTEN_KEEPALIVE const char* kel_credits_body() { return kel::kCreditsBody; }
+
+}  // extern "C"

@@ -1,0 +1,123 @@
+// The Kelvatry engine in WebAssembly: checks and loads song images, renders
+// them to 16-bit stereo frames and tells where in the song a frame lies.
+// The same module serves the page, the AudioWorklet and node; each hands over
+// the compiled kelvatry.wasm (or its bytes).
+
+export const SAMPLE_RATE = 44100;
+const ROWS_PER_PATTERN = 16;
+
+function engineImports() {
+  return {
+    // Views of the memory are made afresh after every call, so growth needs no notice.
+    env: { emscripten_notify_memory_growth() {} },
+    wasi_snapshot_preview1: {
+      proc_exit(code) {
+        throw new Error(`the engine stopped with exit code ${code}`);
+      },
+    },
+  };
+}
+
+// UTF-8 bytes to text; an AudioWorklet's scope may lack TextDecoder.
+function decodeUtf8(bytes) {
+  if (typeof TextDecoder !== 'undefined') return new TextDecoder().decode(bytes);
+  return decodeURIComponent(Array.from(bytes, (b) => '%' + b.toString(16).padStart(2, '0')).join(''));
+}
+
+// "1:05.2" for a time in frames (tenths truncated, as zul play shows it).
+export function clockText(frames) {
+  const tenths = Math.floor((frames * 10) / SAMPLE_RATE);
+  const seconds = Math.floor(tenths / 10) % 60;
+  return `${Math.floor(tenths / 600)}:${String(seconds).padStart(2, '0')}.${tenths % 10}`;
+}
+
+export class Engine {
+  constructor(instance) {
+    this.exports = instance.exports;
+    this.exports._initialize();
+  }
+
+  // From a WebAssembly.Module or the bytes of kelvatry.wasm.
+  static async create(wasm) {
+    const result = await WebAssembly.instantiate(wasm, engineImports());
+    return new Engine(result.instance ?? result);
+  }
+
+  // Synchronously, from a compiled module (for the AudioWorklet).
+  static fromModule(module) {
+    return new Engine(new WebAssembly.Instance(module, engineImports()));
+  }
+
+  #text(pointer) {
+    const bytes = new Uint8Array(this.exports.memory.buffer, pointer);
+    return decodeUtf8(bytes.subarray(0, bytes.indexOf(0)));
+  }
+
+  #input(bytes) {
+    const pointer = this.exports.kel_input(bytes.length);
+    new Uint8Array(this.exports.memory.buffer, pointer, bytes.length).set(bytes);
+    return bytes.length;
+  }
+
+  // '' if the image is valid, else one sentence naming its first problem.
+  check(bytes) {
+    return this.#text(this.exports.kel_check(this.#input(bytes)));
+  }
+
+  // Starts a valid image from its beginning and returns ''; an invalid one
+  // leaves the loaded song as it was and returns its problem.
+  load(bytes) {
+    return this.#text(this.exports.kel_load(this.#input(bytes)));
+  }
+
+  loadEmbedded() {
+    this.exports.kel_load_embedded();
+  }
+
+  rewind() {
+    this.exports.kel_rewind();
+  }
+
+  // The next `frames` frames as interleaved left/right samples. The view is
+  // valid until the engine's next call.
+  render(frames) {
+    const pointer = this.exports.kel_render(frames);
+    return new Int16Array(this.exports.memory.buffer, pointer, 2 * frames);
+  }
+
+  // Frames rendered since the song started.
+  get frame() {
+    return this.exports.kel_frame();
+  }
+
+  get loopFrames() {
+    return this.exports.kel_order_length() * ROWS_PER_PATTERN * this.exports.kel_row_frames();
+  }
+
+  // Where frame `frame` of the loaded song lies: order position (from 1) and
+  // row, time into the loop and the loop's length, in frames and as text.
+  position(frame = this.frame) {
+    const rowFrames = this.exports.kel_row_frames();
+    const orderLength = this.exports.kel_order_length();
+    const loopFrames = this.loopFrames;
+    const inLoop = loopFrames > 0 ? frame % loopFrames : frame;
+    const row = rowFrames > 0 ? Math.floor(inLoop / rowFrames) : 0;
+    return {
+      order: Math.floor(row / ROWS_PER_PATTERN) + 1,
+      orderLength,
+      row: row % ROWS_PER_PATTERN,
+      frames: inLoop,
+      loopFrames,
+      time: clockText(inLoop),
+      loopTime: clockText(loopFrames),
+    };
+  }
+
+  // The title and the credits, as the player's credits box shows them.
+  credits() {
+    return {
+      caption: this.#text(this.exports.kel_credits_caption()),
+      body: this.#text(this.exports.kel_credits_body()),
+    };
+  }
+}

@@ -1,0 +1,133 @@
+// The page: credits, Play and Stop, the position and a level meter, and a
+// drop zone for song images. A main-thread engine checks files and knows the
+// loaded song's timing; the worklet's engine makes the sound.
+import { Engine } from './kelvatry.js';
+import { compileEngine, createContext, createSongNode } from './player.js';
+
+// As zul: no real song comes near this.
+const MAX_SONG_BYTES = 256 * 1024 * 1024;
+const METER_FLOOR_DB = -48;
+
+const $ = (id) => document.getElementById(id);
+const page = {
+  play: $('play'), stop: $('stop'), song: $('song'), time: $('time'), where: $('where'),
+  levelLeft: $('level-left'), levelRight: $('level-right'), drop: $('drop'), file: $('file'), message: $('message'),
+};
+
+const wasm = await compileEngine();
+const engine = await Engine.create(wasm);
+engine.loadEmbedded();
+
+let song = null;  // bytes of the chosen image; null for the embedded song
+let serial = 0;   // counts songs started, so late reports of an old one are ignored
+let context = null;
+let node = null;
+
+function showCredits() {
+  const { caption, body } = engine.credits();
+  document.title = caption;
+  $('caption').textContent = caption;
+  $('credits').textContent = body;
+}
+
+function say(text, isProblem = false) {
+  page.message.textContent = text;
+  page.message.classList.toggle('problem', isProblem);
+}
+
+function showPosition(frame) {
+  const p = engine.position(frame);
+  page.time.textContent = `${p.time} / ${p.loopTime}`;
+  page.where.textContent = `order ${p.order}/${p.orderLength}  row ${String(p.row).padStart(2, '0')}`;
+}
+
+// A peak on a scale from METER_FLOOR_DB to 0 dBFS; `cover` hides the unlit part.
+function showLevel(cover, peak) {
+  const db = peak > 0 ? 20 * Math.log10(peak) : -Infinity;
+  const lit = Math.max(0, Math.min(1, 1 - db / METER_FLOOR_DB));
+  cover.style.width = `${(100 * (1 - lit)).toFixed(1)}%`;
+}
+
+function showPlaying(playing) {
+  page.play.disabled = playing;
+  page.stop.disabled = !playing;
+  document.body.dataset.playing = playing;
+  if (!playing) {
+    showLevel(page.levelLeft, 0);
+    showLevel(page.levelRight, 0);
+  }
+}
+
+async function play() {
+  page.play.disabled = true;
+  try {
+    if (!context) {
+      context = createContext();
+      context.onstatechange = () => (document.body.dataset.audio = context.state);
+    }
+    node = await createSongNode(context, wasm, song, ++serial);
+    node.port.onmessage = ({ data }) => {
+      if (data.serial !== serial) return;
+      showPosition(data.played);
+      showLevel(page.levelLeft, data.peakLeft);
+      showLevel(page.levelRight, data.peakRight);
+    };
+    node.connect(context.destination);
+    await context.resume();
+    showPlaying(true);
+  } catch (error) {
+    say(error.message, true);
+    page.play.disabled = false;
+  }
+}
+
+async function stop() {
+  node.port.postMessage({ type: 'stop' });
+  node.disconnect();
+  node = null;
+  showPlaying(false);
+  showPosition(0);
+  await context.suspend();
+}
+
+// A valid image replaces the song (from its start, at once if playing); a
+// bad one is refused with its sentence and the old song goes on.
+async function open(file) {
+  if (file.size > MAX_SONG_BYTES) {
+    say(`${file.name}: ${file.size} bytes is too large for a song (at most 256 MiB)`, true);
+    return;
+  }
+  const bytes = new Uint8Array(await file.arrayBuffer());
+  const problem = engine.load(bytes);
+  if (problem) {
+    say(`${file.name}: ${problem}`, true);
+    return;
+  }
+  song = bytes;
+  page.song.textContent = file.name;
+  say(`${file.name} loaded.`);
+  showPosition(0);
+  if (node) node.port.postMessage({ type: 'load', song, serial: ++serial });
+}
+
+page.play.addEventListener('click', play);
+page.stop.addEventListener('click', stop);
+page.file.addEventListener('change', () => {
+  if (page.file.files.length) open(page.file.files[0]);
+  page.file.value = '';
+});
+page.drop.addEventListener('dragover', (event) => {
+  event.preventDefault();
+  page.drop.classList.add('over');
+});
+page.drop.addEventListener('dragleave', () => page.drop.classList.remove('over'));
+page.drop.addEventListener('drop', (event) => {
+  event.preventDefault();
+  page.drop.classList.remove('over');
+  if (event.dataTransfer.files.length) open(event.dataTransfer.files[0]);
+});
+
+showCredits();
+showPosition(0);
+showPlaying(false);
+document.body.dataset.ready = 'true';
