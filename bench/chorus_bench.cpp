@@ -3,7 +3,7 @@
 #include "modules/effects/chorus.h"
 
 static void BM_ChorusBlock(benchmark::State& state) {
-    kel::bench::BenchModule chorus(kel::kChorusKind, kel::ModuleType::Chorus, {100, 200, 96, 200, 96, 96});
+    kel::bench::BenchModule chorus(kel::kChorusKind, {100, 200, 96, 200, 96, 96});
     chorus.run(state);
 }
 BENCHMARK(BM_ChorusBlock);

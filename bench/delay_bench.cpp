@@ -5,7 +5,7 @@
 
 static void BM_Delay(benchmark::State& state) {
     const uint8_t lengthByte = static_cast<uint8_t>(state.range(0));
-    kel::bench::BenchModule delay(kel::kDelayKind, kel::ModuleType::Delay, {0, lengthByte, 114, 0});
+    kel::bench::BenchModule delay(kel::kDelayKind, {0, lengthByte, 114, 0});
     delay.run(state);
 }
 BENCHMARK(BM_Delay)->ArgName("lengthByte")->Arg(2)->Arg(20);

@@ -4,7 +4,7 @@
 #include "modules/effects/filter.h"
 
 static void BM_Filter(benchmark::State& state) {
-    kel::bench::BenchModule filter(kel::kFilterKind, kel::ModuleType::Filter, {0, 100, 60});
+    kel::bench::BenchModule filter(kel::kFilterKind, {0, 100, 60});
     filter.run(state);
 }
 BENCHMARK(BM_Filter);

@@ -3,7 +3,7 @@
 #include "modules/effects/gate.h"
 
 static void BM_GateBlock(benchmark::State& state) {
-    kel::bench::BenchModule gate(kel::kGateKind, kel::ModuleType::Gate, {0, 127, 100, 0, 127});
+    kel::bench::BenchModule gate(kel::kGateKind, {0, 127, 100, 0, 127});
     gate.run(state);
 }
 BENCHMARK(BM_GateBlock);

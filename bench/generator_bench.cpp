@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "engine/player_state.h"
 #include "modules/generator/generator.h"
+#include "tests/support/module_host.h"
 
 namespace {
 
@@ -20,27 +20,18 @@ std::vector<uint8_t> noEnvelopes() {
 }
 
 void renderGenerator(benchmark::State& state, const BenchCase& c) {
-    kel::PlayerState player;
-    player.BlockFrames = 884;
-    player.RowFrames = 4562;
-    player.inverseSampleRate = static_cast<float>(1 / 44100.);
     const std::vector<uint8_t> data = noEnvelopes();
-    kel::Module* module = kel::kGeneratorKind.create();
-    module->data = data.data();
-    module->player = &player;
-    const kel::ModuleOps& ops = kel::kGeneratorKind.ops;
-    ops.init(module);
-    ops.reset(module);
-    ops.set(module, c.row.data(), c.voiceCount);  // first row: starts no note
-    ops.set(module, c.row.data(), c.voiceCount);
-    std::vector<float> out(884);
+    kel::test::ModuleHost generator(kel::kGeneratorKind, kel::test::kSongRowFrames, data.data());
+    generator.start(c.row, c.voiceCount);  // first row: starts no note
+    generator.set(c.row, c.voiceCount);
+    const int32_t frames = generator.player().BlockFrames;
+    std::vector<float> out(static_cast<size_t>(frames));
     for (auto _ : state) {
-        ops.render(module, out.data(), 884, nullptr);
+        generator.renderCall(out.data(), frames);
         benchmark::DoNotOptimize(out.data());
     }
-    state.counters["ns_per_frame"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * 884, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    kel::kGeneratorKind.destroy(module);
+    state.counters["ns_per_frame"] = benchmark::Counter(static_cast<double>(state.iterations()) * frames,
+                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // Bytes: 0 osc1, 1/2/4/7/12/13 slots, 3 osc2, 5 detune, 6 volume, 8 harmonics,

@@ -3,7 +3,7 @@
 #include "modules/effects/reverb.h"
 
 static void BM_ReverbBlock(benchmark::State& state) {
-    kel::bench::BenchModule reverb(kel::kReverbKind, kel::ModuleType::Reverb, {10, 64, 100, 127, 127, 12, 64, 64});
+    kel::bench::BenchModule reverb(kel::kReverbKind, {10, 64, 100, 127, 127, 12, 64, 64});
     reverb.run(state);
 }
 BENCHMARK(BM_ReverbBlock);

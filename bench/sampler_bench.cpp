@@ -3,7 +3,7 @@
 #include "modules/effects/sampler.h"
 
 static void BM_Sampler(benchmark::State& state) {
-    kel::bench::BenchModule sampler(kel::kSamplerKind, kel::ModuleType::Sampler, {0xFF});  // swallowed
+    kel::bench::BenchModule sampler(kel::kSamplerKind, {0xFF});  // swallowed
     constexpr int64_t kBlocksPerSound = 1000;
     std::vector<int16_t> sound(kBlocksPerSound * 884);
     for (size_t n = 0; n < sound.size(); ++n) sound[n] = static_cast<int16_t>(n * 2654435761u >> 16);

@@ -14,7 +14,7 @@ bool isInactive(const PlayerState& player, int k) {
 }
 
 const ModuleOps& opsOf(const PlayerState& player, int k) {
-    return player.catalog->kinds[player.modules[k]->type]->ops;
+    return player.catalog->kind(player.modules[k]->type)->ops;
 }
 
 // The mixing loops work on pairs of floats with pairs of doubles: each lane

@@ -9,18 +9,6 @@ namespace kel {
 
 struct PlayerState;
 
-enum class ModuleType : uint8_t {
-    Generator = 0,
-    Shaper = 1,
-    Filter = 2,
-    Delay = 3,
-    Sampler = 4,
-    Reverb = 5,
-    Chorus = 6,
-    Gate = 7,
-};
-constexpr int kModuleTypeCount = 8;
-
 namespace ModuleFlags {
 constexpr uint8_t Source = 0x01;
 constexpr uint8_t Stereo = 0x02;
@@ -49,6 +37,15 @@ struct ModuleOps {
     ModuleResetFn reset;
 };
 
+// What a kind's check found wrong in a ModuleData block: a sentence with up
+// to four numbers (printf style, %u) and the offset of the byte within the
+// block. A null `what` means the block is fine.
+struct DataProblem {
+    const char* what = nullptr;
+    uint32_t numbers[4] = {};
+    uint32_t byte = 0;
+};
+
 // Everything the engine needs to know about one module type.
 struct ModuleKind {
     const char* name;
@@ -61,17 +58,25 @@ struct ModuleKind {
     // Bytes the module allocates at init, for a data block already checked
     // by the kind's own check (see song_check.h).
     uint64_t (*memoryBytes)(const uint8_t* data, int32_t rowFrames);
+    // Checks the ModuleData block, of which `available` bytes lie inside the
+    // image; null for kinds that do not read it.
+    DataProblem (*checkData)(const uint8_t* data, size_t available);
 };
 
-// The eight kinds indexed by type code. Tests may build catalogues of their own.
+// The kinds indexed by type code; a code at or beyond `count`, or with a null
+// entry, is not a module type. The real catalogue lives beside the modules;
+// tests may build catalogues of their own.
 struct ModuleCatalog {
-    const ModuleKind* kinds[kModuleTypeCount];
+    const ModuleKind* const* kinds;
+    size_t count;
+
+    const ModuleKind* kind(uint8_t type) const { return type < count ? kinds[type] : nullptr; }
 };
 
 // The catalogue of the real module types.
 const ModuleCatalog& standardCatalog();
 
-// Factory: a new object for the type code, or null for codes 8 to 255.
+// Factory: a new object for the type code, or null for a code that is not a type.
 Module* createModule(const ModuleCatalog& catalog, uint8_t type);
 void destroyModule(const ModuleCatalog& catalog, Module* module);
 

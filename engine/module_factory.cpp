@@ -3,15 +3,16 @@
 namespace kel {
 
 Module* createModule(const ModuleCatalog& catalog, uint8_t type) {
-    if (type >= kModuleTypeCount || catalog.kinds[type] == nullptr) return nullptr;
-    Module* module = catalog.kinds[type]->create();
+    const ModuleKind* kind = catalog.kind(type);
+    if (kind == nullptr) return nullptr;
+    Module* module = kind->create();
     module->type = type;
     module->data = nullptr;
     return module;
 }
 
 void destroyModule(const ModuleCatalog& catalog, Module* module) {
-    catalog.kinds[module->type]->destroy(module);
+    catalog.kind(module->type)->destroy(module);
 }
 
 }  // namespace kel

@@ -14,6 +14,7 @@
 namespace kel {
 
 constexpr int kMaxModules = 256;
+constexpr int32_t kSampleRate = 44100;
 
 struct ModuleDeleter {
     const ModuleCatalog* catalog = nullptr;
@@ -30,7 +31,7 @@ struct GraphTasksDeleter {
 
 struct PlayerState {
     // Settings from which every size is derived.
-    int32_t sampleRate = 44100;
+    int32_t sampleRate = kSampleRate;
     int32_t blockMilliseconds = 20;
     int32_t ringMilliseconds = 1000;
     // Derived by deriveFrameCounts: 884 and 88400 at 44100 Hz.

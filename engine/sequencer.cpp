@@ -11,17 +11,17 @@ void processRow(PlayerState& player) {
     for (int t = 0; t < header.trackCount; ++t) {
         const uint8_t entry = image.orderEntry(t, position);
         const int k = image.trackModule(t) - 1;
-        if (entry == 2) player.moduleFlags[k] |= ModuleFlags::Muted;
+        if (entry == kMuteEntry) player.moduleFlags[k] |= ModuleFlags::Muted;
         const ModuleRecord record = image.module(k);
-        if (record.patternCount == 0 || entry < 16) continue;
+        if (record.patternCount == 0 || !isPatternEntry(entry)) continue;
 
         player.moduleFlags[k] &= static_cast<uint8_t>(~ModuleFlags::Muted);
         const uint32_t n = record.rowLength();
         const uint8_t* block = image.bytes + record.patternDataOffset;
         for (uint32_t c = 0; c < n; ++c)
-            player.rowScratch[c] = block[SongImage::patternByteOffset(n, record.patternCount, c, entry - 16u, line)];
+            player.rowScratch[c] = block[SongImage::patternByteOffset(n, record.patternCount, c, entry - uint32_t{kFirstPatternEntry}, line)];
         Module* module = player.modules[k].get();
-        player.catalog->kinds[module->type]->ops.set(module, player.rowScratch, record.voiceCount);
+        player.catalog->kind(module->type)->ops.set(module, player.rowScratch, record.voiceCount);
     }
 
     player.rowIndex += 1;

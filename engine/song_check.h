@@ -2,6 +2,7 @@
 // everything the engine would otherwise read out of bounds. An image that
 // passes loads and renders without undefined behaviour.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -15,9 +16,23 @@ struct SongCheckLimits {
     uint64_t maxModuleMemoryBytes = uint64_t{1} << 30;
 };
 
-// An empty string when the image is valid, else one sentence naming the
-// first problem: the field, where it is and its value.
-std::string checkSong(const SongImage& image, const ModuleCatalog& catalog = standardCatalog(),
+// The first problem of an image: what kind of record it lies in, which one,
+// which byte of the image, and a sentence naming the field, where it is and
+// its value.
+struct SongProblem {
+    enum class Place : uint8_t { None, Image, Header, Module, Route, Track, OrderEntry };
+    static constexpr size_t kNoByte = SIZE_MAX;
+
+    Place place = Place::None;
+    int record = 0;    // 1-based module, route or track number
+    int position = 0;  // order position (OrderEntry)
+    size_t byte = kNoByte;  // offset in the image of the byte at fault, where one is
+    std::string text;
+
+    bool found() const { return place != Place::None; }
+};
+
+SongProblem checkSong(const SongImage& image, const ModuleCatalog& catalog = standardCatalog(),
                       const SongCheckLimits& limits = SongCheckLimits{});
 
 }  // namespace kel

@@ -18,6 +18,30 @@ constexpr size_t kRouteRecordBytes = 6;
 constexpr int kPatternRows = 16;
 constexpr int kRowScratchBytes = 32;
 
+// What the signature usually holds; the player never reads it.
+constexpr char kSignature[4] = {'Z', 'U', 'L', ' '};
+// Where the header's fields lie.
+constexpr size_t kModuleCountByte = 4;
+constexpr size_t kRouteCountByte = 5;
+constexpr size_t kTrackCountByte = 6;
+constexpr size_t kOrderLengthByte = 7;
+constexpr size_t kTempoByte = 9;
+constexpr size_t kMasterVolumeByte = 11;
+// Where a module record's fields lie.
+constexpr size_t kFixedBytesField = 3;
+constexpr size_t kPatternOffsetField = 5;
+constexpr size_t kDataOffsetField = 9;
+
+// Order entries: 2 mutes the track's module, 16 and up play pattern
+// entry - 16; the others leave the module as it is.
+constexpr uint8_t kMuteEntry = 2;
+constexpr uint8_t kFirstPatternEntry = 16;
+constexpr int kMaxPatterns = 256 - kFirstPatternEntry;  // that an order entry can name
+inline bool isPatternEntry(uint8_t entry) { return entry >= kFirstPatternEntry; }
+
+// The largest image the tools make or read: far beyond any song, well within memory.
+constexpr uint64_t kMaxImageBytes = uint64_t{256} << 20;
+
 struct SongHeader {
     uint8_t moduleCount;
     uint8_t routeCount;
@@ -52,11 +76,12 @@ struct SongImage {
     size_t size = 0;
 
     SongHeader header() const {
-        return {bytes[4], bytes[5], bytes[6], readU16(bytes + 7), readU16(bytes + 9), readU16(bytes + 11)};
+        return {bytes[kModuleCountByte], bytes[kRouteCountByte],       bytes[kTrackCountByte],
+                readU16(bytes + kOrderLengthByte), readU16(bytes + kTempoByte), readU16(bytes + kMasterVolumeByte)};
     }
     size_t moduleTableOffset() const { return kHeaderBytes; }
-    size_t routeTableOffset() const { return kHeaderBytes + kModuleRecordBytes * bytes[4]; }
-    size_t orderTableOffset() const { return routeTableOffset() + kRouteRecordBytes * bytes[5]; }
+    size_t routeTableOffset() const { return kHeaderBytes + kModuleRecordBytes * bytes[kModuleCountByte]; }
+    size_t orderTableOffset() const { return routeTableOffset() + kRouteRecordBytes * bytes[kRouteCountByte]; }
 
     // k is 0-based.
     ModuleRecord module(int k) const {
@@ -69,11 +94,11 @@ struct SongImage {
     }
     // 1-based module number that track t (0-based) drives.
     uint8_t trackModule(int t) const { return bytes[orderTableOffset() + static_cast<size_t>(t)]; }
-    uint8_t orderEntry(int t, int position) const {
+    size_t orderEntryOffset(int t, int position) const {
         SongHeader h = header();
-        return bytes[orderTableOffset() + h.trackCount + static_cast<size_t>(t) * h.orderLength +
-                     static_cast<size_t>(position)];
+        return orderTableOffset() + h.trackCount + static_cast<size_t>(t) * h.orderLength + static_cast<size_t>(position);
     }
+    uint8_t orderEntry(int t, int position) const { return bytes[orderEntryOffset(t, position)]; }
     // Byte c of row r of pattern p in a PatternBlock of row length n and P patterns.
     static size_t patternByteOffset(uint32_t n, uint32_t patternCount, uint32_t c, uint32_t p, uint32_t r) {
         return n + static_cast<size_t>(c) * kPatternRows * patternCount + kPatternRows * static_cast<size_t>(p) + r;

@@ -1,3 +1,4 @@
+#include "engine/float_constants.h"
 #include "engine/song_loader.h"
 
 #include "engine/exact_math.h"
@@ -10,7 +11,7 @@ void loadSong(PlayerState& player, const SongImage& image) {
     player.header = image.header();
     player.inverseSampleRate = toFloat(1.0 / player.sampleRate);
     player.RowFrames = player.sampleRate * 60 / player.header.tempo;
-    const float volumeUnit = toFloat(1.0 / 65535.0);
+    const float volumeUnit = kInv65535;
     player.masterGain = toFloat(static_cast<double>(player.header.masterVolume) * volumeUnit);
 
     for (int k = 0; k < player.header.moduleCount; ++k) {
@@ -20,7 +21,7 @@ void loadSong(PlayerState& player, const SongImage& image) {
         if (module == nullptr) continue;  // not a module type; checkSong rejects such images
         module->data = image.bytes + record.moduleDataOffset;
         module->player = &player;
-        player.moduleFlags[k] = player.catalog->kinds[record.type]->ops.init(module);
+        player.moduleFlags[k] = player.catalog->kind(record.type)->ops.init(module);
         player.monoBuffers[k] = std::make_unique<float[]>(player.BlockFrames);
         if (player.moduleFlags[k] & ModuleFlags::Stereo)
             player.stereoBuffers[k] = std::make_unique<float[]>(2 * static_cast<size_t>(player.BlockFrames));
@@ -49,7 +50,7 @@ void rewindSong(PlayerState& player) {
         Module* module = player.modules[k].get();
         if (module == nullptr) continue;
         const ModuleRecord record = player.image.module(k);
-        const ModuleOps& ops = player.catalog->kinds[module->type]->ops;
+        const ModuleOps& ops = player.catalog->kind(module->type)->ops;
         ops.reset(module);
         ops.set(module, player.image.bytes + record.patternDataOffset, record.voiceCount);
     }

@@ -1,4 +1,7 @@
-#include "engine/module.h"
+#include "modules/module_catalog.h"
+
+#include <array>
+
 #include "modules/effects/chorus.h"
 #include "modules/effects/delay.h"
 #include "modules/effects/filter.h"
@@ -20,18 +23,20 @@ namespace kel {
 
 namespace {
 
-// Evaluated by the compiler, so that no reference to a type left out remains.
-constexpr ModuleCatalog keptTypes(ModuleCatalog all) {
-    for (int type = 0; type < kModuleTypeCount; ++type)
-        if ((KELVATRY_MODULE_TYPES >> type & 1) == 0) all.kinds[type] = nullptr;
+// Indexed by type code; evaluated by the compiler, so that no reference to a
+// type left out remains.
+constexpr std::array<const ModuleKind*, 8> keptTypes(std::array<const ModuleKind*, 8> all) {
+    for (size_t type = 0; type < all.size(); ++type)
+        if ((KELVATRY_MODULE_TYPES >> type & 1) == 0) all[type] = nullptr;
     return all;
 }
+constexpr std::array<const ModuleKind*, 8> kKinds = keptTypes({&kGeneratorKind, &kShaperKind, &kFilterKind, &kDelayKind,
+                                                               &kSamplerKind, &kReverbKind, &kChorusKind, &kGateKind});
 
 }  // namespace
 
 const ModuleCatalog& standardCatalog() {
-    static constexpr ModuleCatalog catalog = keptTypes({{&kGeneratorKind, &kShaperKind, &kFilterKind, &kDelayKind,
-                                                         &kSamplerKind, &kReverbKind, &kChorusKind, &kGateKind}});
+    static const ModuleCatalog catalog = {kKinds.data(), kKinds.size()};
     return catalog;
 }
 

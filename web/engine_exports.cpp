@@ -54,7 +54,7 @@ EMSCRIPTEN_KEEPALIVE uint8_t* kel_input(uint32_t size) {
 
 // The first problem of the first `size` input bytes as an image, or "".
 EMSCRIPTEN_KEEPALIVE const char* kel_check(uint32_t size) {
-    gProblem = kel::checkSong(inputImage(size));
+    gProblem = kel::checkSong(inputImage(size)).text;
     return gProblem.c_str();
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/exact_math.h"
+#include "engine/float_constants.h"
 #include "engine/player_state.h"
 #include "modules/generator/synth_tables.h"
 
@@ -11,18 +12,12 @@ namespace kel {
 
 namespace {
 
-// Single-precision conversion constants, used as doubles.
-constexpr float kRateFactor = 126.65319061279297f;
-constexpr float kDelayFactor = 7.901732444763184f;  // 0.98 x 2048 / 254
-constexpr float kInv254 = 0.003937007859349251f;
-constexpr float kInv32760 = 3.052503234357573e-05f;
-constexpr double kSignedUnit = 0.015625;  // 1/64
 
 constexpr uint32_t kRingMask = kChorusRingFrames - 1;
 
 Chorus* self(Module* module) { return static_cast<Chorus*>(module); }
 
-float signedGain(uint8_t b) { return toFloat((b - 64) * kSignedUnit); }
+float signedGain(uint8_t b) { return toFloat((b - 64) * kChorusSignedUnit); }
 
 Module* create() { return new Chorus(); }
 void destroy(Module* module) { delete self(module); }
@@ -53,17 +48,17 @@ uint8_t init(Module* module) {
 
 void set(Module* module, const uint8_t* row, uint8_t) {
     Chorus* c = self(module);
-    if (row[0] != 0xFF) {
+    if (row[ChorusRate] != 0xFF) {
         const double r = module->player->inverseSampleRate;
-        c->lfoStep = toFloat(r * kRateFactor * row[0]);
+        c->lfoStep = toFloat(r * kChorusRateFactor * row[ChorusRate]);
     }
-    if (row[3] != 0xFF) c->baseDelay = toFloat(row[3] * static_cast<double>(kDelayFactor));
-    if (row[1] != 0xFF) c->depthByte = row[1];
-    if (row[1] != 0xFF || row[3] != 0xFF)
+    if (row[ChorusDelay] != 0xFF) c->baseDelay = toFloat(row[ChorusDelay] * static_cast<double>(kChorusDelayFactor));
+    if (row[ChorusDepth] != 0xFF) c->depthByte = row[ChorusDepth];
+    if (row[ChorusDepth] != 0xFF || row[ChorusDelay] != 0xFF)
         c->modDepth = toFloat(static_cast<double>(c->depthByte) * c->baseDelay * kInv254);
-    if (row[2] != 0xFF) c->feedbackGain = signedGain(row[2]);
-    if (row[5] != 0xFF) c->wetGain = signedGain(row[5]);
-    if (row[4] != 0xFF) c->dryGain = signedGain(row[4]);
+    if (row[ChorusFeedback] != 0xFF) c->feedbackGain = signedGain(row[ChorusFeedback]);
+    if (row[ChorusWet] != 0xFF) c->wetGain = signedGain(row[ChorusWet]);
+    if (row[ChorusDry] != 0xFF) c->dryGain = signedGain(row[ChorusDry]);
 }
 
 void render(Module* module, float* mono, int32_t frames, float*) {
@@ -97,11 +92,11 @@ void render(Module* module, float* mono, int32_t frames, float*) {
     c->lfoPhase = toFloat(std::fmod(static_cast<double>(phase), 2048.0));
 }
 
-uint32_t rowBytesRead(uint8_t) { return 6; }
+uint32_t rowBytesRead(uint8_t) { return ChorusByteCount; }
 uint64_t memoryBytes(const uint8_t*, int32_t) { return kChorusRingFrames * sizeof(float); }
 
 }  // namespace
 
-const ModuleKind kChorusKind = {"Chorus", create, destroy, {init, set, render, reset}, rowBytesRead, memoryBytes};
+const ModuleKind kChorusKind = {"Chorus", create, destroy, {init, set, render, reset}, rowBytesRead, memoryBytes, nullptr};
 
 }  // namespace kel

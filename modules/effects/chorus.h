@@ -7,10 +7,19 @@
 #include <memory>
 
 #include "engine/module.h"
+#include "modules/module_description.h"
 
 namespace kel {
 
 extern const ModuleKind kChorusKind;
+extern const ModuleDescription kChorusDescription;
+
+enum ChorusByte : int { ChorusRate, ChorusDepth, ChorusFeedback, ChorusDelay, ChorusDry, ChorusWet, ChorusByteCount };
+
+// Single-precision conversion constants of the row bytes.
+constexpr float kChorusRateFactor = 126.65319061279297f;
+constexpr float kChorusDelayFactor = 7.901732444763184f;  // 0.98 x 2048 / 254
+constexpr double kChorusSignedUnit = 0.015625;            // 1/64: byte 64 is 0
 
 constexpr int32_t kChorusRingFrames = 4096;  // a power of two: positions wrap by mask
 

@@ -11,7 +11,6 @@ namespace kel {
 namespace {
 
 constexpr int32_t kLineRows = 16;
-constexpr double kFeedbackUnit = 0.015625;
 
 // Sixteen rows of audio, the longest line a row can select; at least one cell,
 // so that the line exists whatever the timing.
@@ -50,13 +49,13 @@ uint8_t init(Module* module) {
 // readPos are kept when the length changes.
 void set(Module* module, const uint8_t* row, uint8_t) {
     Delay* d = self(module);
-    const uint8_t lengthByte = row[1];
+    const uint8_t lengthByte = row[DelayLength];
     if (lengthByte != 0xFF) {
-        const int32_t length = lengthByte < 16 ? (lengthByte + 1) * module->player->RowFrames : lengthByte - 15;
+        const int32_t length = delayLengthFrames(lengthByte, module->player->RowFrames);
         // Only a song timing below 15 frames per row could ask for more than the line holds.
         d->length = std::clamp(length, 1, d->capacity);
     }
-    if (row[2] != 0xFF) d->feedback = toFloat((row[2] - 64) * kFeedbackUnit);
+    if (row[DelayFeedback] != 0xFF) d->feedback = toFloat((row[DelayFeedback] - 64) * kDelayFeedbackUnit);
 }
 
 // The write position trails the read position by one cell, and each frame
@@ -77,13 +76,13 @@ void render(Module* module, float* mono, int32_t frames, float*) {
     d->readPos = r;
 }
 
-uint32_t rowBytesRead(uint8_t) { return 3; }
+uint32_t rowBytesRead(uint8_t) { return DelayFeedback + 1; }
 uint64_t memoryBytes(const uint8_t*, int32_t rowFrames) {
     return static_cast<uint64_t>(lineCapacity(rowFrames)) * sizeof(float);
 }
 
 }  // namespace
 
-const ModuleKind kDelayKind = {"Delay", create, destroy, {init, set, render, reset}, rowBytesRead, memoryBytes};
+const ModuleKind kDelayKind = {"Delay", create, destroy, {init, set, render, reset}, rowBytesRead, memoryBytes, nullptr};
 
 }  // namespace kel

@@ -40,9 +40,9 @@ uint8_t init(Module* module) {
 // clamped to the last kind or index (0xFF still means "unchanged").
 void set(Module* module, const uint8_t* row, uint8_t) {
     Filter* f = self(module);
-    if (row[0] != 0xFF) f->kind = std::min<uint8_t>(row[0], kFilterKinds - 1);
-    if (row[1] != 0xFF) f->frequencyIndex = std::min<uint8_t>(row[1], kFilterFrequencies - 1);
-    if (row[2] != 0xFF) f->resonanceIndex = std::min<uint8_t>(row[2], kFilterResonances - 1);
+    if (row[FilterKindByte] != 0xFF) f->kind = std::min<uint8_t>(row[FilterKindByte], kFilterKinds - 1);
+    if (row[FilterFrequency] != 0xFF) f->frequencyIndex = std::min<uint8_t>(row[FilterFrequency], kFilterFrequencies - 1);
+    if (row[FilterResonance] != 0xFF) f->resonanceIndex = std::min<uint8_t>(row[FilterResonance], kFilterResonances - 1);
 }
 
 // Direct form I; the sum runs in the fixed order c2 x2, c1 x1, c4 y2, c3 y1, c0 x.
@@ -68,12 +68,12 @@ void render(Module* module, float* mono, int32_t frames, float*) {
     f->x1 = x1, f->x2 = x2, f->y1 = y1, f->y2 = y2;
 }
 
-uint32_t rowBytesRead(uint8_t) { return 3; }
+uint32_t rowBytesRead(uint8_t) { return FilterByteCount; }
 // The coefficient table is shared by every Filter of the process, not owned by one.
 uint64_t memoryBytes(const uint8_t*, int32_t) { return 0; }
 
 }  // namespace
 
-const ModuleKind kFilterKind = {"Filter", create, destroy, {init, set, render, reset}, rowBytesRead, memoryBytes};
+const ModuleKind kFilterKind = {"Filter", create, destroy, {init, set, render, reset}, rowBytesRead, memoryBytes, nullptr};
 
 }  // namespace kel

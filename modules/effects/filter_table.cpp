@@ -1,6 +1,7 @@
 #include "modules/effects/filter_table.h"
 
 #include "engine/exact_math.h"
+#include "engine/float_constants.h"
 #include "engine/maths.h"
 
 namespace kel {
@@ -9,10 +10,9 @@ namespace {
 
 constexpr double kFrequencyUnit = 0.007575757801532745;  // float nearest 1/132
 constexpr double kFrequencyExponent = 1.7000000476837158;
-constexpr double kTwoPi = 6.2831854820251465;
 constexpr double kOneTenth = 0.10000000149011612;
 constexpr double kInverse197 = 0.005076142027974129;
-constexpr double kInverse127 = 0.007874015718698502;
+constexpr double kInverse127 = kInv127;
 
 double fourthPower(double v) { return ((v * v) * v) * v; }
 

@@ -1,6 +1,7 @@
 #include "modules/effects/gate.h"
 
 #include "engine/exact_math.h"
+#include "engine/float_constants.h"
 #include "engine/player_state.h"
 #include "modules/generator/synth_tables.h"
 
@@ -8,15 +9,9 @@ namespace kel {
 
 namespace {
 
-// Single-precision conversion constants, used as doubles.
-constexpr float kInv254 = 0.003937007859349251f;
-constexpr float kInv127 = 0.007874015718698502f;
-
 Gate* self(Module* module) { return static_cast<Gate*>(module); }
 
-float slewFor(uint8_t b2, const PlayerState* player) {
-    return toFloat((255 - b2) * static_cast<double>(player->inverseSampleRate) * 4.0);
-}
+float slewFor(uint8_t b2, const PlayerState* player) { return gateSlewStep(b2, player->inverseSampleRate); }
 
 Module* create() { return new Gate(); }
 void destroy(Module* module) { delete self(module); }
@@ -41,20 +36,15 @@ uint8_t init(Module* module) {
 
 void set(Module* module, const uint8_t* row, uint8_t) {
     Gate* g = self(module);
-    if (row[0] != 0xFF) {
-        g->periodByte = row[0];
+    if (row[GatePeriod] != 0xFF) {
+        g->periodByte = row[GatePeriod];
         g->framePosition = 0;  // even when the byte repeats
     }
-    if (row[1] != 0xFF) {
-        // The exact integer product (beyond 32 bits at slow tempos) times the
-        // constant in double, truncated: 127 and 254 give 2280 and 4561 for
-        // 4562-frame rows, one below the exact fraction.
-        const int64_t whole = (static_cast<int64_t>(g->periodByte) + 1) * module->player->RowFrames * row[1];
-        g->switchFrame = truncToInt32(static_cast<double>(whole) * kInv254);
-    }
-    if (row[2] != 0xFF) g->slewStep = slewFor(row[2], module->player);
-    if (row[3] != 0xFF) g->lateLevel = toFloat(row[3] * static_cast<double>(kInv127));
-    if (row[4] != 0xFF) g->earlyLevel = toFloat(row[4] * static_cast<double>(kInv127));
+    if (row[GateSwitch] != 0xFF)
+        g->switchFrame = gateSwitchFrame(g->periodByte, module->player->RowFrames, row[GateSwitch]);
+    if (row[GateSlew] != 0xFF) g->slewStep = slewFor(row[GateSlew], module->player);
+    if (row[GateLateLevel] != 0xFF) g->lateLevel = toFloat(row[GateLateLevel] * static_cast<double>(kInv127));
+    if (row[GateEarlyLevel] != 0xFF) g->earlyLevel = toFloat(row[GateEarlyLevel] * static_cast<double>(kInv127));
 }
 
 void render(Module* module, float* mono, int32_t frames, float*) {
@@ -85,11 +75,22 @@ void render(Module* module, float* mono, int32_t frames, float*) {
     gate->currentGain = toFloat(gain);
 }
 
-uint32_t rowBytesRead(uint8_t) { return 5; }
+uint32_t rowBytesRead(uint8_t) { return GateByteCount; }
 uint64_t memoryBytes(const uint8_t*, int32_t) { return 0; }
 
 }  // namespace
 
-const ModuleKind kGateKind = {"Gate", create, destroy, {init, set, render, reset}, rowBytesRead, memoryBytes};
+// 127 and 254 give 2280 and 4561 for 4562-frame rows, one below the exact
+// fraction, since the float 1/254 lies below it.
+int32_t gateSwitchFrame(int32_t periodByte, int32_t rowFrames, uint8_t b) {
+    const int64_t whole = (static_cast<int64_t>(periodByte) + 1) * rowFrames * b;
+    return truncToInt32(static_cast<double>(whole) * kInv254);
+}
+
+float gateSlewStep(uint8_t b, float inverseSampleRate) {
+    return toFloat((255 - b) * static_cast<double>(inverseSampleRate) * 4.0);
+}
+
+const ModuleKind kGateKind = {"Gate", create, destroy, {init, set, render, reset}, rowBytesRead, memoryBytes, nullptr};
 
 }  // namespace kel

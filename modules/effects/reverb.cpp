@@ -3,14 +3,13 @@
 #include <cstring>
 
 #include "engine/exact_math.h"
+#include "engine/float_constants.h"
 
 namespace kel {
 
 namespace {
 
 // Single-precision conversion constants, used as doubles.
-constexpr float kInv254 = 0.003937007859349251f;
-constexpr float kInv127 = 0.007874015718698502f;
 constexpr float kChannelLagFactor = 1.9500000476837158f;
 constexpr float kStepFactor = 2.509999990463257f;
 constexpr float kSpreadFactor = 1.2999999523162842f;
@@ -26,8 +25,13 @@ Reverb* self(Module* module) { return static_cast<Reverb*>(module); }
 // The products are formed in double and truncated with no rounding to float
 // in between: s(10) is 12 and step(100) is 250, not 13 and 251.
 int32_t stageSpread(int k) { return truncToInt32(static_cast<double>(k) * kSpreadFactor); }
-int32_t stageStep(uint8_t b2) { return truncToInt32(static_cast<double>(b2) * kStepFactor); }
-int32_t channelLag(uint8_t b1) { return truncToInt32(static_cast<double>(b1) * kChannelLagFactor + 16.0); }
+
+}  // namespace
+
+int32_t reverbStageStep(uint8_t b2) { return truncToInt32(static_cast<double>(b2) * kStepFactor); }
+int32_t reverbChannelLag(uint8_t b1) { return truncToInt32(static_cast<double>(b1) * kChannelLagFactor + 16.0); }
+
+namespace {
 
 Module* create() { return new Reverb(); }
 void destroy(Module* module) { delete self(module); }
@@ -58,10 +62,10 @@ void rebuild(Reverb* r) {
     const uint8_t* b = r->storedBytes;
     const int32_t preDelayWrite = kReverbPreDelayFrames - kWriteLead;
     r->preDelayWrite[0] = r->preDelayWrite[1] = preDelayWrite;
-    r->preDelayRead[0] = preDelayWrite - 128 * b[0];
-    r->preDelayRead[1] = r->preDelayRead[0] - channelLag(b[1]);  // at least 55173
+    r->preDelayRead[0] = preDelayWrite - 128 * b[ReverbPreDelay];
+    r->preDelayRead[1] = r->preDelayRead[0] - reverbChannelLag(b[ReverbChannelLag]);  // at least 55173
 
-    const int32_t step = stageStep(b[2]);
+    const int32_t step = reverbStageStep(b[ReverbStageStep]);
     const int32_t stageWrite = kReverbStageFrames - kWriteLead;
     for (int k = 0; k < kReverbStages; ++k) {
         const int32_t delay = k * k + (k + 1) * step;  // at most 7765
@@ -74,10 +78,10 @@ void rebuild(Reverb* r) {
 void set(Module* module, const uint8_t* row, uint8_t) {
     Reverb* r = self(module);
     bool moved = false;
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < ReverbByteCount; ++i) {
         if (row[i] == 0xFF || row[i] == r->storedBytes[i]) continue;
         r->storedBytes[i] = row[i];
-        if (i < 4) moved = true;  // byte 3 (the coefficient) rebuilds as well
+        if (i < kReverbPositionBytes) moved = true;  // the all-pass coefficient rebuilds as well
     }
     if (moved) rebuild(r);
 }
@@ -85,12 +89,12 @@ void set(Module* module, const uint8_t* row, uint8_t) {
 void render(Module* module, float* mono, int32_t frames, float* stereoOut) {
     Reverb* r = self(module);
     const uint8_t* b = r->storedBytes;
-    const double g = b[3] * static_cast<double>(kInv254);
-    const double a = b[4] * static_cast<double>(kInv254);
+    const double g = b[ReverbAllPass] * static_cast<double>(kInv254);
+    const double a = b[ReverbLowPass] * static_cast<double>(kInv254);
     // Stage counts above 12 run the 12 stages there are.
-    const int stages = b[5] < kReverbStages ? b[5] : kReverbStages;
-    const double dry = b[6] * static_cast<double>(kInv127);
-    const double wet = b[7] * static_cast<double>(kInv127);
+    const int stages = b[ReverbStageCount] < kReverbStages ? b[ReverbStageCount] : kReverbStages;
+    const double dry = b[ReverbDry] * static_cast<double>(kInv127);
+    const double wet = b[ReverbWet] * static_cast<double>(kInv127);
 
     for (int32_t n = 0; n < frames; ++n) {
         const float x = mono[n];
@@ -130,7 +134,7 @@ void render(Module* module, float* mono, int32_t frames, float* stereoOut) {
     }
 }
 
-uint32_t rowBytesRead(uint8_t) { return 8; }
+uint32_t rowBytesRead(uint8_t) { return ReverbByteCount; }
 
 // The rings are part of the object.
 uint64_t memoryBytes(const uint8_t*, int32_t) {
@@ -139,6 +143,6 @@ uint64_t memoryBytes(const uint8_t*, int32_t) {
 
 }  // namespace
 
-const ModuleKind kReverbKind = {"Reverb", create, destroy, {init, set, render, reset}, rowBytesRead, memoryBytes};
+const ModuleKind kReverbKind = {"Reverb", create, destroy, {init, set, render, reset}, rowBytesRead, memoryBytes, nullptr};
 
 }  // namespace kel

@@ -48,7 +48,7 @@ void set(Module* module, const uint8_t* row, uint8_t) {
         s->samplesLeft = 0;
         return;
     }
-    const uint8_t key = row[0];
+    const uint8_t key = row[SamplerKey];
     if (key == 0xFF) return;
     s->samplesLeft = 0;
     if (key == 0) return;
@@ -76,18 +76,18 @@ void render(Module* module, float* mono, int32_t frames, float*) {
     for (; n < frames; ++n) mono[n] = 0.0f;
 }
 
-uint32_t rowBytesRead(uint8_t) { return 1; }
+uint32_t rowBytesRead(uint8_t) { return SamplerByteCount; }
 // init allocates nothing; attached samples are the caller's choice.
 uint64_t memoryBytes(const uint8_t*, int32_t) { return 0; }
 
 }  // namespace
 
-const ModuleKind kSamplerKind = {"Sampler", create, destroy, {init, set, render, reset}, rowBytesRead, memoryBytes};
+const ModuleKind kSamplerKind = {"Sampler", create, destroy, {init, set, render, reset}, rowBytesRead, memoryBytes, nullptr};
 
 bool attachSamples(PlayerState& player, int moduleIndex, std::vector<SampleSound> sounds) {
     if (moduleIndex < 0 || moduleIndex >= kMaxModules) return false;
     Module* module = player.modules[moduleIndex].get();
-    if (module == nullptr || player.catalog->kinds[module->type] != &kSamplerKind) return false;
+    if (module == nullptr || player.catalog->kind(module->type) != &kSamplerKind) return false;
     if (sounds.size() > std::numeric_limits<uint8_t>::max()) return false;
     for (const SampleSound& sound : sounds) {
         if (sound.key == 0 || sound.key == 0xFF) return false;

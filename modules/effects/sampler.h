@@ -7,12 +7,16 @@
 #include <vector>
 
 #include "engine/module.h"
+#include "modules/module_description.h"
 
 namespace kel {
 
 struct PlayerState;
 
 extern const ModuleKind kSamplerKind;
+extern const ModuleDescription kSamplerDescription;
+
+enum SamplerByte : int { SamplerKey, SamplerByteCount };
 
 // One sound of a Sampler's table: a row byte equal to `key` (1 to 254)
 // starts it. The samples are shared, never copied, by every Sampler and key

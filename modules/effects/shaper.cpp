@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/exact_math.h"
+#include "engine/float_constants.h"
 #include "engine/player_state.h"
 #include "modules/generator/synth_tables.h"
 
@@ -10,14 +11,11 @@ namespace kel {
 
 namespace {
 
-enum ShaperMode : uint8_t { ModeGain = 1, ModeClip = 2, ModeFold = 3, ModeCubic = 4, ModeHold = 5 };
+enum ShaperCurve : uint8_t { ModeGain = 1, ModeClip = 2, ModeFold = 3, ModeCubic = 4, ModeHold = 5 };
 
 constexpr double kFullScale = 32760.0;
 constexpr double kFoldPeriod = 65520.0;
-constexpr double kInverseFullScale = 3.052503234357573e-05;  // float nearest 1/32760
-constexpr double kGainUnit = 0.03125;
-constexpr double kLfoRate = 1013.2255249023438;
-constexpr double kLfoDepthUnit = 1.2017729034141666e-07;     // float nearest 1/(254 * 32760)
+constexpr double kInverseFullScale = kInv32760;
 
 // A byte that no row has set keeps its created value, 0: mode 0 passes the
 // input through, gain 0, LFO stopped with zero step and depth.
@@ -52,13 +50,13 @@ uint8_t init(Module* module) {
 
 void set(Module* module, const uint8_t* row, uint8_t) {
     Shaper* s = self(module);
-    if (row[0] != 0xFF) s->mode = row[0];
-    if (row[1] != 0xFF) s->gain = toFloat(row[1] * kGainUnit);
-    if (row[2] != 0xFF) {
-        s->lfoOn = row[2] != 0 ? 1 : 0;
-        s->lfoStep = toFloat(static_cast<double>(s->player->inverseSampleRate) * kLfoRate * row[2]);
+    if (row[ShaperMode] != 0xFF) s->mode = row[ShaperMode];
+    if (row[ShaperGain] != 0xFF) s->gain = toFloat(row[ShaperGain] * kShaperGainUnit);
+    if (const uint8_t rate = row[ShaperLfoRate]; rate != 0xFF) {
+        s->lfoOn = rate != 0 ? 1 : 0;
+        s->lfoStep = toFloat(static_cast<double>(s->player->inverseSampleRate) * kShaperLfoRate * rate);
     }
-    if (row[3] != 0xFF) s->lfoDepth = toFloat(row[3] * kLfoDepthUnit);
+    if (row[ShaperLfoDepth] != 0xFF) s->lfoDepth = toFloat(row[ShaperLfoDepth] * kShaperLfoDepthUnit);
 }
 
 // Triangle fold of s = 2gx: s itself inside +-32760, mirrored at the limits.
@@ -118,11 +116,11 @@ void render(Module* module, float* mono, int32_t frames, float*) {
     }
 }
 
-uint32_t rowBytesRead(uint8_t) { return 4; }
+uint32_t rowBytesRead(uint8_t) { return ShaperByteCount; }
 uint64_t memoryBytes(const uint8_t*, int32_t) { return 0; }
 
 }  // namespace
 
-const ModuleKind kShaperKind = {"Shaper", create, destroy, {init, set, render, reset}, rowBytesRead, memoryBytes};
+const ModuleKind kShaperKind = {"Shaper", create, destroy, {init, set, render, reset}, rowBytesRead, memoryBytes, nullptr};
 
 }  // namespace kel

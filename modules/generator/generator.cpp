@@ -59,11 +59,38 @@ uint64_t memoryBytes(const uint8_t* data, int32_t rowFrames) {
     }
     return bytes;
 }
-// Bytes 0-15, then the chord notes in bytes 16 and 18 when there are voices for them.
-uint32_t rowBytesRead(uint8_t voiceCount) { return voiceCount >= 3 ? 19 : voiceCount == 2 ? 17 : 16; }
+// The main voice's bytes, then the chord notes when there are voices for them.
+uint32_t rowBytesRead(uint8_t voiceCount) {
+    return voiceCount >= 3 ? GenChord2Note + 1 : voiceCount == 2 ? GenChord1Note + 1 : GenSlide + 1;
+}
+
+// The envelope definitions lie inside the image and their point times run
+// from 0 to 127 without going back.
+DataProblem checkData(const uint8_t* data, size_t available) {
+    if (available < kEnvelopeHeaderBytes)
+        return {"its envelope header of %u bytes runs past the end of the image", {kEnvelopeHeaderBytes}, 0};
+    const EnvelopeLayout layout = envelopeLayout(data);
+    if (layout.totalBytes > available)
+        return {"its envelope definitions need %u bytes, beyond the end of the image", {layout.totalBytes}, 0};
+    uint32_t at = kEnvelopeHeaderBytes;
+    for (uint32_t j = 0; j < kEnvelopeCount; ++j) {
+        const EnvelopeDefinition& definition = layout.definitions[j];
+        for (uint32_t p = 0; p < definition.pointCount; ++p) {
+            const uint32_t time = definition.time(static_cast<int>(p));
+            const uint32_t byte = at + 2 + 2 * p;
+            if (time > 127) return {"envelope %u, point %u: time %u is beyond 127", {j, p + 1, time}, byte};
+            if (p > 0 && time < definition.time(static_cast<int>(p) - 1))
+                return {"envelope %u, point %u: time %u comes before the previous point's %u",
+                        {j, p + 1, time, definition.time(static_cast<int>(p) - 1)},
+                        byte};
+        }
+        if (definition.pointCount > 0) at += envelopeDefinitionBytes(definition.pointCount);
+    }
+    return {};
+}
 
 }  // namespace
 
-const ModuleKind kGeneratorKind = {"Generator", create, destroy, {init, set, render, reset}, rowBytesRead, memoryBytes};
+const ModuleKind kGeneratorKind = {"Generator", create, destroy, {init, set, render, reset}, rowBytesRead, memoryBytes, checkData};
 
 }  // namespace kel

@@ -9,10 +9,40 @@
 #include "engine/last_result.h"
 #include "engine/module.h"
 #include "modules/generator/envelope_data.h"
+#include "modules/module_description.h"
 
 namespace kel {
 
 extern const ModuleKind kGeneratorKind;
+extern const ModuleDescription kGeneratorDescription;
+
+// The bytes of a Generator's row: fourteen fixed ones, then a note and a
+// slide byte per voice (the chord voices' second bytes are not read).
+enum GeneratorByte : int {
+    GenOsc1Wave,
+    GenOsc1LevelSelect,
+    GenOsc1PitchSelect,
+    GenOsc2Wave,
+    GenOsc2LevelSelect,
+    GenDetune,
+    GenVolume,
+    GenOsc2PitchSelect,
+    GenHarmonics,
+    GenCutoff,
+    GenResonance,
+    GenEnvelopeToCutoff,
+    GenCutoffSelect,
+    GenResonanceSelect,
+    GenNote,
+    GenSlide,
+    GenChord1Note,
+    GenChord1Unused,
+    GenChord2Note,
+    GenChord2Unused,
+    GeneratorByteCount
+};
+constexpr uint8_t kGeneratorFixedBytes = GenNote;
+constexpr uint8_t kGeneratorBytesPerVoice = GenChord1Note - GenNote;
 
 constexpr int kVoices = 3;
 constexpr int kOscillators = 2;
@@ -22,12 +52,12 @@ constexpr int32_t kResetPosition = 2147483646;
 
 // Slot order inside the object; the comment names the row byte of its selector.
 enum SlotIndex : int {
-    SlotOsc1Level = 0,  // byte 1
-    SlotOsc2Level = 1,  // byte 4
-    SlotOsc1Pitch = 2,  // byte 2
-    SlotCutoff = 3,     // byte 12
-    SlotResonance = 4,  // byte 13
-    SlotOsc2Pitch = 5,  // byte 7
+    SlotOsc1Level = 0,  // GenOsc1LevelSelect
+    SlotOsc2Level = 1,  // GenOsc2LevelSelect
+    SlotOsc1Pitch = 2,  // GenOsc1PitchSelect
+    SlotCutoff = 3,     // GenCutoffSelect
+    SlotResonance = 4,  // GenResonanceSelect
+    SlotOsc2Pitch = 5,  // GenOsc2PitchSelect
 };
 
 namespace SlotSelect {

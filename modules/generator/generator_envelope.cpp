@@ -1,12 +1,13 @@
 #include "modules/generator/generator_envelope.h"
 
 #include "engine/exact_math.h"
+#include "engine/float_constants.h"
 
 namespace kel {
 
 namespace {
 
-constexpr double kLevelUnit = 0.007874015718698502;       // 1/127 as float
+constexpr double kLevelUnit = kInv127;
 constexpr double kSegmentUnit = 3.075787390116602e-05;    // 1/32512 as float
 constexpr double kWaveScale = 32760.0;
 

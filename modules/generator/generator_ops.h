@@ -8,6 +8,9 @@
 namespace kel {
 
 void setGenerator(Generator& g, const uint8_t* row, uint8_t voiceCount);
+// Oscillator 2's frequency ratio for detune byte b: 2^((b - 127) / 254
+// semitone), with the semitone and 1/254 as floats.
+double detuneRatio(uint8_t b);
 void renderGenerator(Generator& g, float* mono, int32_t frames);
 
 // Quantities fixed for one render call.

@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "engine/exact_math.h"
+#include "engine/float_constants.h"
 #include "engine/player_state.h"
 #include "modules/generator/generator_ops.h"
 #include "modules/generator/synth_tables.h"
@@ -21,10 +22,9 @@ namespace kel {
 namespace {
 
 constexpr double kMaxCutoffFraction = 0.2498999983072281;  // 0.2499 as float
-constexpr double kTwoPi = 6.2831854820251465;               // 2 pi as float
 constexpr double kKeyTrackScale = 5.656859874725342;        // 5.65686 as float
 constexpr double kSqrt2 = 1.4142135381698608;               // sqrt 2 as float
-constexpr double kRingScale = 3.052503234357573e-05;        // 1/32760 as float
+constexpr double kRingScale = kInv32760;
 constexpr double kDeclickStep = 0.007000000216066837;       // 0.007 as float
 
 constexpr int32_t kBatchFrames = 256;

@@ -1,6 +1,7 @@
 // Applying one parameter row: parameters, the slide hand-over, note starts
 // with their chords and the restart of the voice.
 #include "engine/exact_math.h"
+#include "engine/float_constants.h"
 #include "engine/maths.h"
 #include "engine/player_state.h"
 #include "modules/generator/generator_ops.h"
@@ -12,10 +13,9 @@ namespace {
 
 constexpr uint8_t kUnchanged = 255;
 constexpr uint8_t kLegato = 2;
-constexpr double kLevelUnit = 0.007874015718698502;     // 1/127 as float
-constexpr double kHalfLevelUnit = 0.003937007859349251;  // 1/254 as float
-constexpr double kVolumeUnit = 0.003921568859368563;     // 1/255 as float
-constexpr double kSemitone = 1.0594631433486938;         // 2^(1/12) as float
+constexpr double kLevelUnit = kInv127;
+constexpr double kHalfLevelUnit = kInv254;
+constexpr double kVolumeUnit = kInv255;
 
 // Only bytes 1..144 name a slot of the note table. Larger bytes are outside
 // the format; they start nothing, exactly like 0.
@@ -26,24 +26,23 @@ void setIfGiven(uint8_t b, uint8_t& field) {
 }
 
 void applyParameters(Generator& g, const uint8_t* row) {
-    if (row[9] != kUnchanged) g.cutoff = toFloat(row[9] * kLevelUnit);
-    if (row[10] != kUnchanged) g.resonance = toFloat(row[10] * 0.25);
-    if (row[11] != kUnchanged) g.envelopeToCutoff = toFloat(row[11] * kLevelUnit);
-    setIfGiven(row[0], g.osc1Wave);
-    setIfGiven(row[3], g.osc2Wave);
-    if (row[8] != kUnchanged) g.harmonics = toFloat(row[8] * kLevelUnit);
-    setIfGiven(row[1], g.slots[SlotOsc1Level].select);
-    setIfGiven(row[4], g.slots[SlotOsc2Level].select);
-    setIfGiven(row[2], g.slots[SlotOsc1Pitch].select);
-    if (row[5] != kUnchanged) {
-        const double detune = maths::pow(kSemitone, (row[5] - 127) * kHalfLevelUnit);
-        g.phaseStep[0][1] = toFloat(detune * g.player->inverseSampleRate);
+    if (row[GenCutoff] != kUnchanged) g.cutoff = toFloat(row[GenCutoff] * kLevelUnit);
+    if (row[GenResonance] != kUnchanged) g.resonance = toFloat(row[GenResonance] * 0.25);
+    if (row[GenEnvelopeToCutoff] != kUnchanged) g.envelopeToCutoff = toFloat(row[GenEnvelopeToCutoff] * kLevelUnit);
+    setIfGiven(row[GenOsc1Wave], g.osc1Wave);
+    setIfGiven(row[GenOsc2Wave], g.osc2Wave);
+    if (row[GenHarmonics] != kUnchanged) g.harmonics = toFloat(row[GenHarmonics] * kLevelUnit);
+    setIfGiven(row[GenOsc1LevelSelect], g.slots[SlotOsc1Level].select);
+    setIfGiven(row[GenOsc2LevelSelect], g.slots[SlotOsc2Level].select);
+    setIfGiven(row[GenOsc1PitchSelect], g.slots[SlotOsc1Pitch].select);
+    if (row[GenDetune] != kUnchanged) {
+        g.phaseStep[0][1] = toFloat(detuneRatio(row[GenDetune]) * g.player->inverseSampleRate);
     }
-    setIfGiven(row[7], g.slots[SlotOsc2Pitch].select);
-    g.volumeByte = row[6];  // taken even when 255: full level
-    g.volume = toFloat(row[6] * kVolumeUnit);
-    setIfGiven(row[12], g.slots[SlotCutoff].select);
-    setIfGiven(row[13], g.slots[SlotResonance].select);
+    setIfGiven(row[GenOsc2PitchSelect], g.slots[SlotOsc2Pitch].select);
+    g.volumeByte = row[GenVolume];  // taken even when 255: full level
+    g.volume = toFloat(row[GenVolume] * kVolumeUnit);
+    setIfGiven(row[GenCutoffSelect], g.slots[SlotCutoff].select);
+    setIfGiven(row[GenResonanceSelect], g.slots[SlotResonance].select);
 }
 
 // Chord notes fill voice places 1 and 2 in order, as ratios to the main note
@@ -53,7 +52,7 @@ void addChord(Generator& g, const uint8_t* row, uint8_t voiceCount, float mainFr
     if (mainFrequency == 0) return;
     for (int v = 1; v <= 2; ++v) {
         if (v >= voiceCount) break;
-        const uint8_t b = row[14 + 2 * v];
+        const uint8_t b = row[GenNote + kGeneratorBytesPerVoice * v];
         if (!isNote(b)) continue;
         const double ratio = static_cast<double>(noteTable()[b - 1]) / mainFrequency;
         const int a = g.activeVoices;
@@ -76,13 +75,18 @@ void restartVoice(Generator& g) {
 
 }  // namespace
 
+double detuneRatio(uint8_t b) {
+    constexpr double kSemitone = 1.0594631433486938;  // 2^(1/12) as float
+    return maths::pow(kSemitone, (b - 127) * kHalfLevelUnit);
+}
+
 void setGenerator(Generator& g, const uint8_t* row, uint8_t voiceCount) {
     applyParameters(g, row);
 
     g.slideActive = g.slidePending;
     g.slidePending = 0;
 
-    uint8_t note = row[14];
+    uint8_t note = row[GenNote];
     if (g.firstSet) {
         g.noteFrequency = 0;
         g.firstSet = 0;
@@ -93,7 +97,7 @@ void setGenerator(Generator& g, const uint8_t* row, uint8_t voiceCount) {
         return;
     }
 
-    if (row[15] != kUnchanged) g.slidePending = row[15];
+    if (row[GenSlide] != kUnchanged) g.slidePending = row[GenSlide];
     if (g.slideActive) {
         g.glideFrom = g.lastFrequency;
         g.glideWeight = 1.0f;

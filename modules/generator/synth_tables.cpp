@@ -1,3 +1,4 @@
+#include "engine/float_constants.h"
 #include "modules/generator/synth_tables.h"
 
 #include "engine/maths.h"
@@ -21,7 +22,7 @@ void fillNoteTable() {
 }
 
 double waveValue(int t, double x, MsvcRand& rand) {
-    const double twoPi = 6.2831854820251465;        // 2 pi as float
+    const double twoPi = kTwoPi;
     const double halfPi = 1.5707963705062866;       // pi / 2 as float
     const double noiseAngle = 0.00019175345369149;  // 2 pi / 32767 as float
     switch (t) {

@@ -25,12 +25,13 @@ void render(Module* m, float* mono, int32_t frames, float*) {
 uint32_t oneByte(uint8_t) { return 1; }
 uint64_t noMemory(const uint8_t*, int32_t) { return 0; }
 
-const ModuleKind kRamp = {"Ramp", create, destroy, {init, set, render, reset}, oneByte, noMemory};
+const ModuleKind kRamp = {"Ramp", create, destroy, {init, set, render, reset}, oneByte, noMemory, nullptr};
 
 }  // namespace
 
 const ModuleCatalog& rampCatalog() {
-    static const ModuleCatalog catalog = {{&kRamp, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}};
+    static const ModuleKind* const kinds[] = {&kRamp};
+    static const ModuleCatalog catalog = {kinds, 1};
     return catalog;
 }
 

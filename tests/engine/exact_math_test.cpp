@@ -1,4 +1,5 @@
 #include "engine/exact_math.h"
+#include "engine/float_constants.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,17 @@ TEST(ExactMath, TruncationSaturates) {
     EXPECT_EQ(truncToInt32(1e20), INT32_MAX);
     EXPECT_EQ(truncToInt32(-1e20), INT32_MIN);
     EXPECT_EQ(truncToInt32(std::numeric_limits<double>::quiet_NaN()), 0);
+}
+
+// The shared constants are the single-precision roundings of their exact
+// values, bit for bit the constants the engine is defined with.
+TEST(FloatConstants, AreTheGivenSinglePrecisionValues) {
+    EXPECT_EQ(static_cast<double>(kInv127), 0.007874015718698502);
+    EXPECT_EQ(static_cast<double>(kInv254), 0.003937007859349251);
+    EXPECT_EQ(static_cast<double>(kInv255), 0.003921568859368563);
+    EXPECT_EQ(static_cast<double>(kInv32760), 3.052503234357573e-05);
+    EXPECT_EQ(static_cast<double>(kInv65535), 1.5259021893143654e-05);
+    EXPECT_EQ(static_cast<double>(kTwoPi), 6.2831854820251465);
 }
 
 }  // namespace

@@ -50,17 +50,17 @@ SongBuilder validSong() {
     return song;
 }
 
-std::string check(const std::vector<uint8_t>& bytes) { return checkSong(test::imageOf(bytes)); }
+std::string check(const std::vector<uint8_t>& bytes) { return checkSong(test::imageOf(bytes)).text; }
 
 TEST(SongCheck, AcceptsValidImagesAndTheEmbeddedSong) {
     EXPECT_EQ(check(validSong().build()), "");
-    EXPECT_EQ(checkSong(embeddedSong()), "");
+    EXPECT_EQ(checkSong(embeddedSong()).text, "");
 }
 
 TEST(SongCheck, RejectsEveryTruncation) {
     const std::vector<uint8_t> bytes = validSong().build();
     for (size_t size = 0; size < bytes.size(); ++size)
-        EXPECT_NE(checkSong(SongImage{bytes.data(), size}), "") << size;
+        EXPECT_NE(checkSong(SongImage{bytes.data(), size}).text, "") << size;
 }
 
 struct Corruption {
@@ -79,7 +79,8 @@ TEST(SongCheck, NamesTheFirstProblemInOneSentence) {
         {"no positions", [](SongBuilder& s, std::vector<uint8_t>& b) { s.orderLength = 0; b = s.build(); },
          "header: orderLength is 0, it must be at least 1 with 1 tracks"},
         {"type 9", [](SongBuilder&, std::vector<uint8_t>& b) { b[13 + 13] = 9; },
-         "module 2: type 9 is not a module type (0 to 7)"},
+         "module 2: type 9 is not a module type (0 Generator, 1 Shaper, 2 Filter, 3 Delay, 4 Sampler, 5 Reverb, 6 "
+         "Chorus, 7 Gate)"},
         {"destination", [](SongBuilder&, std::vector<uint8_t>& b) { b[39 + 6 + 1] = 19; },
          "route 2: destination 19 is beyond the 2 modules"},
         {"source 0", [](SongBuilder&, std::vector<uint8_t>& b) { b[39] = 0; },
@@ -107,6 +108,38 @@ TEST(SongCheck, NamesTheFirstProblemInOneSentence) {
         c.apply(song, bytes);
         EXPECT_EQ(check(bytes), c.message) << c.what;
     }
+}
+
+// Where the check puts a problem: the kind of record, its number and the
+// image byte at fault, which the source builder turns into a line.
+TEST(SongCheck, PlacesTheProblemInItsRecord) {
+    using Place = SongProblem::Place;
+    struct Case {
+        const char* what;
+        std::function<void(SongBuilder&, std::vector<uint8_t>&)> apply;
+        Place place;
+        int record, position;
+        size_t byte;
+    };
+    const Case cases[] = {
+        {"tempo 0", [](SongBuilder& s, std::vector<uint8_t>& b) { s.tempo = 0; b = s.build(); }, Place::Header, 0, 0,
+         kTempoByte},
+        {"type 9", [](SongBuilder&, std::vector<uint8_t>& b) { b[13 + 13] = 9; }, Place::Module, 2, 0, 26},
+        {"destination", [](SongBuilder&, std::vector<uint8_t>& b) { b[39 + 6 + 1] = 19; }, Place::Route, 2, 0, 46},
+        {"track module", [](SongBuilder&, std::vector<uint8_t>& b) { b[57] = 3; }, Place::Track, 1, 0, 57},
+        {"pattern", [](SongBuilder&, std::vector<uint8_t>& b) { b[57 + 1 + 1] = 17; }, Place::OrderEntry, 1, 1, 59},
+    };
+    for (const Case& c : cases) {
+        SongBuilder song = validSong();
+        std::vector<uint8_t> bytes = song.build();
+        c.apply(song, bytes);
+        const SongProblem problem = checkSong(test::imageOf(bytes));
+        EXPECT_EQ(problem.place, c.place) << c.what;
+        EXPECT_EQ(problem.record, c.record) << c.what;
+        EXPECT_EQ(problem.position, c.position) << c.what;
+        EXPECT_EQ(problem.byte, c.byte) << c.what;
+    }
+    EXPECT_FALSE(checkSong(test::imageOf(validSong().build())).found());
 }
 
 TEST(SongCheck, RejectsGeneratorDataTheEnvelopesCannotBeBuiltFrom) {

@@ -14,8 +14,15 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const kel::SongImage image{data, size};
     kel::SongCheckLimits limits;
+<<<<<<< HEAD
+    limits.maxModuleMemoryBytes = 64u << 20;  // keeps each run quick
+    if (!kel::checkSong(image, kel::standardCatalog(), limits).text.empty()) return 0;
+    kel::OfflineRender renderer(image);
+    std::vector<int16_t> out(2 * 3000);
+    renderer.render(out.data(), 3000);
+=======
     limits.maxModuleMemoryBytes = 4u << 20;
-    if (!kel::checkSong(image, kel::standardCatalog(), limits).empty()) return 0;
+    if (kel::checkSong(image, kel::standardCatalog(), limits).found()) return 0;
     auto player = std::make_unique<kel::PlayerState>();
     player->ringMilliseconds = 2 * player->blockMilliseconds;
     kel::deriveFrameCounts(*player);
@@ -25,5 +32,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kel::rewindSong(*player);
     for (int block = 0; block < 4; ++block) kel::renderBlock(*player);
     kel::unloadSong(*player);
+>>>>>>> main
     return 0;
 }

@@ -47,15 +47,24 @@ void splitRender(Module* m, float* mono, int32_t frames, float* stereo) {
     }
 }
 
-const ModuleKind kTone = {"Tone", create, destroy, {toneInit, set, toneRender, reset}, oneByte, noMemory};
-const ModuleKind kAmp = {"Amp", create, destroy, {ampInit, set, ampRender, reset}, oneByte, noMemory};
-const ModuleKind kSplit = {"Split", create, destroy, {splitInit, set, splitRender, reset}, oneByte, noMemory};
+const ModuleKind kTone = {"Tone", create, destroy, {toneInit, set, toneRender, reset}, oneByte, noMemory, nullptr};
+const ModuleKind kAmp = {"Amp", create, destroy, {ampInit, set, ampRender, reset}, oneByte, noMemory, nullptr};
+const ModuleKind kSplit = {"Split", create, destroy, {splitInit, set, splitRender, reset}, oneByte, noMemory, nullptr};
 
 }  // namespace
 
 const ModuleCatalog& testCatalog() {
-    static const ModuleCatalog catalog = {{&kTone, &kAmp, nullptr, nullptr, nullptr, &kSplit, nullptr, nullptr}};
+    static const ModuleKind* const kinds[] = {&kTone, &kAmp, nullptr, nullptr, nullptr, &kSplit};
+    static const ModuleCatalog catalog = {kinds, sizeof kinds / sizeof kinds[0]};
     return catalog;
+}
+
+CatalogWith::CatalogWith(uint8_t code, const ModuleKind& kind) {
+    const ModuleCatalog& base = testCatalog();
+    kinds_.assign(base.kinds, base.kinds + base.count);
+    if (kinds_.size() <= code) kinds_.resize(code + 1u, nullptr);
+    kinds_[code] = &kind;
+    catalog_ = {kinds_.data(), kinds_.size()};
 }
 
 std::vector<std::string>& moduleLog() {

@@ -6,6 +6,7 @@
 // Every set and render is logged as "<id>:set:<byte0>" and "<id>:render:<frames>",
 // where id is the first byte of the module's ModuleData block.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,19 @@
 namespace kel::test {
 
 const ModuleCatalog& testCatalog();
+
+// The test kinds with one real kind in the place of its code.
+class CatalogWith {
+public:
+    CatalogWith(uint8_t code, const ModuleKind& kind);
+    CatalogWith(const CatalogWith&) = delete;
+    CatalogWith& operator=(const CatalogWith&) = delete;
+    operator const ModuleCatalog&() const { return catalog_; }
+
+private:
+    std::vector<const ModuleKind*> kinds_;
+    ModuleCatalog catalog_;
+};
 std::vector<std::string>& moduleLog();
 
 }  // namespace kel::test

@@ -33,7 +33,7 @@ std::vector<uint8_t> embeddedBytes() {
 TEST(EmbeddedSong, CommittedImageIsTheEmbeddedArray) {
     std::vector<uint8_t> committed = committedImage();
     ASSERT_EQ(committed.size(), 42609u);
-    EXPECT_TRUE(committed == embeddedBytes()) << "run scripts/embed-song after changing songs/kelvatry.zul";
+    EXPECT_TRUE(committed == embeddedBytes()) << "the build embeds songs/kelvatry.zul: rebuild";
 }
 
 TEST(EmbeddedSong, SourceBuildsTheCommittedImage) {
@@ -42,7 +42,7 @@ TEST(EmbeddedSong, SourceBuildsTheCommittedImage) {
     EXPECT_TRUE(built.image == committedImage()) << "rebuild songs/kelvatry.zul from songs/kelvatry.ksong";
 }
 
-TEST(EmbeddedSong, PassesTheSongCheck) { EXPECT_EQ(checkSong(embeddedSong()), ""); }
+TEST(EmbeddedSong, PassesTheSongCheck) { EXPECT_EQ(checkSong(embeddedSong()).text, ""); }
 
 TEST(EmbeddedSong, HeaderAndRegions) {
     SongImage song = embeddedSong();

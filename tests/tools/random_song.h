@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/song_image.h"
+#include "modules/module_description.h"
 
 namespace kel::test {
 
@@ -97,19 +98,19 @@ private:
     }
 
     void makeModule(Module& m) {
-        m.type = static_cast<uint8_t>(pick(0, 7));
-        static constexpr uint8_t kRowBytes[8] = {20, 4, 3, 4, 1, 8, 6, 5};
-        if (m.type == 0) {
+        m.type = static_cast<uint8_t>(pick(0, static_cast<int>(moduleTypeLimit()) - 1));
+        const ModuleDescription& type = *moduleDescription(m.type);
+        if (type.envelopeData) {
             m.voices = static_cast<uint8_t>(pick(1, 3));
             if (pick(0, 3) == 0) {
-                m.fixed = 20;  // an odd split of the same bytes
+                m.fixed = static_cast<uint8_t>(type.byteCount);  // an odd split of the same bytes
             } else {
-                m.fixed = 14;
-                m.perVoice = 2;
+                m.fixed = type.layout.fixedBytes;
+                m.perVoice = type.layout.bytesPerVoice;
             }
             m.data = envelopes();
         } else {
-            m.fixed = kRowBytes[m.type];
+            m.fixed = static_cast<uint8_t>(type.byteCount);
             m.perVoice = static_cast<uint8_t>(pick(0, 2));
             m.voices = static_cast<uint8_t>(pick(0, 3));
             if (pick(0, 3) == 0) m.fixed = static_cast<uint8_t>(m.fixed + pick(0, 30));
@@ -158,11 +159,11 @@ private:
             if (pick(0, 1) == 0 && m.patternBlock.size() <= size)
                 m.patternsAt = static_cast<uint32_t>(pick(0, static_cast<int>(size - m.patternBlock.size())));
             if (pick(0, 1) == 0) {
-                if (m.type != 0)
+                if (!moduleDescription(m.type)->envelopeData)
                     m.dataAt = static_cast<uint32_t>(pick(0, static_cast<int>(size)));
                 else
                     for (const Module& other : modules)
-                        if (other.type == 0) m.dataAt = other.dataAt;
+                        if (moduleDescription(other.type)->envelopeData) m.dataAt = other.dataAt;
             }
         }
     }

@@ -8,6 +8,7 @@
 
 #include "engine/offline_render.h"
 #include "modules/effects/sampler.h"
+#include "modules/module_catalog.h"
 #include "tests/support/process.h"
 #include "tests/support/song_builder.h"
 #include "tools/zul/zul_error.h"

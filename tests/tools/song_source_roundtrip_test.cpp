@@ -62,7 +62,7 @@ TEST(SongSourceRoundTrip, HandmadeImages) {
     song.addTrack(3, {16, 2, 255});  // entries on a module without patterns
     song.addTrack(1, {0, 3, 16});
     std::vector<uint8_t> image = song.build();
-    ASSERT_EQ(checkSong(test::imageOf(image)), "");
+    ASSERT_EQ(checkSong(test::imageOf(image)).text, "");
     EXPECT_TRUE(zul::analyseLayout(test::imageOf(image)).usual);
     EXPECT_TRUE(roundTrips(image));
 
@@ -70,7 +70,7 @@ TEST(SongSourceRoundTrip, HandmadeImages) {
     image[0] = 0;
     image[3] = '"';
     image.insert(image.end(), {0, 0, 5, 0});
-    ASSERT_EQ(checkSong(test::imageOf(image)), "");
+    ASSERT_EQ(checkSong(test::imageOf(image)).text, "");
     EXPECT_FALSE(zul::analyseLayout(test::imageOf(image)).usual);
     EXPECT_TRUE(roundTrips(image));
 }
@@ -86,7 +86,7 @@ TEST(SongSourceRoundTrip, RandomImagesOfEveryLayout) {
     for (uint32_t seed = 1; seed <= 450; ++seed) {
         const Layout layout = static_cast<Layout>(seed % 3);
         const std::vector<uint8_t> image = test::RandomSong(seed).make(layout);
-        if (!checkSong(test::imageOf(image)).empty()) continue;
+        if (!checkSong(test::imageOf(image)).text.empty()) continue;
         ++valid;
         if (!zul::analyseLayout(test::imageOf(image)).usual) ++explicitLayouts;
         ASSERT_TRUE(roundTrips(image)) << "seed " << seed;

@@ -164,7 +164,7 @@ TEST(ExampleSong, BuildsChecksAndLastsTenToTwentySeconds) {
     const zul::BuiltSong built = zul::buildSongSource(test::readFile(path));
     ASSERT_FALSE(built.error) << zul::sourceErrorText(path, *built.error);
     const SongImage image = test::imageOf(built.image);
-    EXPECT_EQ(checkSong(image), "");
+    EXPECT_EQ(checkSong(image).text, "");
     const SongHeader h = image.header();
     const double seconds = h.orderLength * 16.0 * (44100 * 60 / h.tempo) / 44100.0;
     EXPECT_GE(seconds, 10.0);

@@ -31,7 +31,7 @@ void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     }
 }
 
-bool isValid(const std::vector<uint8_t>& bytes) { return kel::checkSong(kel::SongImage{bytes.data(), bytes.size()}).empty(); }
+bool isValid(const std::vector<uint8_t>& bytes) { return !kel::checkSong(kel::SongImage{bytes.data(), bytes.size()}).found(); }
 
 // Most random images are silent; comparing silence proves little.
 bool soundsEarly(const kel::SongImage& image) {

@@ -3,24 +3,22 @@
 #include <string>
 
 #include "engine/module.h"
+#include "engine/player_state.h"
 #include "tools/zul/commands.h"
+#include "tools/zul/module_columns.h"
 #include "tools/zul/song_input.h"
 
 namespace zul {
 
 namespace {
 
-const char* typeName(uint8_t type) {
-    static const char* const names[] = {"Generator", "Shaper", "Filter", "Delay", "Sampler", "Reverb", "Chorus", "Gate"};
-    return type < 8 ? names[type] : "?";
-}
 
 void printInfo(const SongInput& song) {
     const kel::SongImage image = song.image();
     const kel::SongHeader h = image.header();
-    const int rowFrames = 44100 * 60 / h.tempo;
-    const unsigned long rows = static_cast<unsigned long>(h.orderLength) * 16;
-    const double loopSeconds = static_cast<double>(rows) * rowFrames / 44100.0;
+    const int rowFrames = kel::kSampleRate * 60 / h.tempo;
+    const unsigned long rows = static_cast<unsigned long>(h.orderLength) * kel::kPatternRows;
+    const double loopSeconds = static_cast<double>(rows) * rowFrames / kel::kSampleRate;
     std::printf("%s: %zu bytes\n", song.name.c_str(), image.size);
     std::printf("  %u modules, %u routes, %u tracks\n", h.moduleCount, h.routeCount, h.trackCount);
     std::printf("  tempo %u rows a minute: %d frames a row (%.1f ms)\n", h.tempo, rowFrames, rowFrames / 44.1);
@@ -32,7 +30,7 @@ void printInfo(const SongInput& song) {
                 "patterns at", "data at");
     for (int k = 0; k < h.moduleCount; ++k) {
         const kel::ModuleRecord m = image.module(k);
-        std::printf("  %3d  %-9s  %8u  %6u  %9u  %11u  %11u\n", k + 1, typeName(m.type), m.patternCount, m.voiceCount,
+        std::printf("  %3d  %-9s  %8u  %6u  %9u  %11u  %11u\n", k + 1, moduleTypeName(m.type).c_str(), m.patternCount, m.voiceCount,
                     m.rowLength(), m.patternDataOffset, m.moduleDataOffset);
     }
 
@@ -58,14 +56,14 @@ void printInfo(const SongInput& song) {
         int played = 0, muted = 0, first = -1;
         for (int p = 0; p < h.orderLength; ++p) {
             const uint8_t e = image.orderEntry(t, p);
-            if (e == 2) ++muted;
-            if (e >= 16) {
+            if (e == kel::kMuteEntry) ++muted;
+            if (kel::isPatternEntry(e)) {
                 ++played;
                 if (first < 0) first = p;
             }
         }
         char module[32];
-        std::snprintf(module, sizeof module, "%d %s", m, typeName(image.module(m - 1).type));
+        std::snprintf(module, sizeof module, "%d %s", m, moduleTypeName(image.module(m - 1).type).c_str());
         if (first >= 0)
             std::printf("  %3d  %-16s  %8d  %6d  position %d\n", t + 1, module, played, muted, first);
         else

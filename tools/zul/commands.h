@@ -11,5 +11,6 @@ void addCheckCommand(CLI::App& zul);
 void addPlayCommand(CLI::App& zul);
 void addBuildCommand(CLI::App& zul);
 void addDumpCommand(CLI::App& zul);
+void addDescribeCommand(CLI::App& zul);
 
 }  // namespace zul

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "modules/generator/envelope_data.h"
+#include "tools/zul/module_columns.h"
 
 namespace zul {
 
@@ -16,7 +17,7 @@ size_t tablesEnd(const kel::SongImage& image) {
 }
 
 uint64_t patternBlockBytes(const kel::ModuleRecord& record) {
-    return record.rowLength() * (1 + uint64_t{16} * record.patternCount);
+    return record.rowLength() * (1 + uint64_t{kel::kPatternRows} * record.patternCount);
 }
 
 bool tryUsual(const kel::SongImage& image, ImageLayout& layout) {
@@ -75,7 +76,7 @@ void explicitLayout(const kel::SongImage& image, ImageLayout& layout) {
 
 uint32_t structuredDataBytes(const kel::SongImage& image, int module) {
     const kel::ModuleRecord record = image.module(module);
-    if (record.type != 0) return 0;
+    if (!hasEnvelopeData(record.type)) return 0;
     return kel::envelopeLayout(image.bytes + record.moduleDataOffset).totalBytes;
 }
 

@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
     zul::addPlayCommand(zul);
     zul::addBuildCommand(zul);
     zul::addDumpCommand(zul);
+    zul::addDescribeCommand(zul);
     try {
         zul.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {

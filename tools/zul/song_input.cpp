@@ -31,7 +31,7 @@ SongInput readSong(const std::string& path) {
 }
 
 std::string songProblem(const SongInput& song) {
-    const std::string problem = kel::checkSong(song.image());
+    const std::string problem = kel::checkSong(song.image()).text;
     return problem.empty() ? problem : song.name + ": " + problem;
 }
 

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/song_image.h"
 #include "tools/zul/module_columns.h"
 
 namespace zul {
@@ -81,7 +82,7 @@ struct SourceBytes {
 };
 
 struct SongSource {
-    std::array<uint8_t, 4> signature{'Z', 'U', 'L', ' '};
+    std::array<uint8_t, 4> signature{kel::kSignature[0], kel::kSignature[1], kel::kSignature[2], kel::kSignature[3]};
     uint16_t tempo = 580;
     uint16_t masterVolume = 32768;
     uint16_t orderLength = 0;

@@ -12,8 +12,6 @@ namespace zul {
 
 namespace {
 
-constexpr uint64_t kMaxImageBytes = 256u << 20;
-
 std::vector<uint8_t> envelopeBlock(const SourceModule& module) {
     std::vector<uint8_t> block{module.spare};
     for (const auto& envelope : module.envelopes) block.push_back(envelope ? static_cast<uint8_t>(envelope->points.size()) : 0);
@@ -30,7 +28,7 @@ std::vector<uint8_t> envelopeBlock(const SourceModule& module) {
 }
 
 std::vector<uint8_t> dataBlock(const SourceModule& module) {
-    std::vector<uint8_t> block = module.type == 0 ? envelopeBlock(module) : std::vector<uint8_t>{};
+    std::vector<uint8_t> block = hasEnvelopeData(module.type) ? envelopeBlock(module) : std::vector<uint8_t>{};
     block.insert(block.end(), module.data.begin(), module.data.end());
     return block;
 }
@@ -153,7 +151,7 @@ BuiltSong assemble(const SongSource& song) {
                                                   std::to_string(end) + " bytes the song's blocks need"};
         end = *song.size;
     }
-    if (end > kMaxImageBytes) throw SourceError{{1, 1}, "the image would be " + std::to_string(end) + " bytes, far too large"};
+    if (end > kel::kMaxImageBytes) throw SourceError{{1, 1}, "the image would be " + std::to_string(end) + " bytes, far too large"};
 
     ImageWriter image(end);
     image.put(0, head, {1, 1}, "the header and tables");
@@ -166,23 +164,34 @@ BuiltSong assemble(const SongSource& song) {
     return BuiltSong{image.take(), std::nullopt};
 }
 
-// Where a problem the song check names lies in the text.
-SourcePlace placeOfProblem(const SongSource& song, const std::string& problem) {
-    unsigned first = 0, second = 0;
-    if (std::sscanf(problem.c_str(), "track %u, position %u", &first, &second) == 2 && first >= 1 &&
-        first <= song.tracks.size() && second < song.orderLength) {
+// Where a problem the song check finds lies in the text.
+SourcePlace placeOfProblem(const SongSource& song, const kel::SongProblem& problem) {
+    using Place = kel::SongProblem::Place;
+    const size_t k = static_cast<size_t>(problem.record) - 1;  // wraps for record 0: beyond every list
+    switch (problem.place) {
+    case Place::OrderEntry: {
         // The last order line that starts at or before the position holds it.
+        const uint32_t position = static_cast<uint32_t>(problem.position);
         const auto line = std::find_if(song.orderLines.rbegin(), song.orderLines.rend(),
-                                       [&](const SourceOrderLine& l) { return l.firstPosition <= second; });
-        if (line != song.orderLines.rend()) return line->entries[first - 1];
+                                       [&](const SourceOrderLine& l) { return l.firstPosition <= position; });
+        if (k < song.tracks.size() && line != song.orderLines.rend() && k < line->entries.size()) return line->entries[k];
+        [[fallthrough]];
     }
-    if (std::sscanf(problem.c_str(), "track %u", &first) == 1 && first >= 1 && first <= song.tracks.size())
-        return song.tracks[first - 1].at;
-    if (std::sscanf(problem.c_str(), "module %u", &first) == 1 && first >= 1 && first <= song.modules.size())
-        return song.modules[first - 1].at;
-    if (std::sscanf(problem.c_str(), "route %u", &first) == 1 && first >= 1 && first <= song.routes.size())
-        return song.routes[first - 1].at;
-    if (problem.find("tempo") != std::string::npos) return song.tempoPlace;
+    case Place::Track:
+        if (k < song.tracks.size()) return song.tracks[k].at;
+        break;
+    case Place::Module:
+        if (k < song.modules.size()) return song.modules[k].at;
+        break;
+    case Place::Route:
+        if (k < song.routes.size()) return song.routes[k].at;
+        break;
+    case Place::Header:
+        if (problem.byte == kel::kTempoByte) return song.tempoPlace;
+        break;
+    default:
+        break;
+    }
     return {1, 1};
 }
 
@@ -202,8 +211,8 @@ BuiltSong buildSongSource(std::string_view text) {
     const SongSource& song = std::get<SongSource>(parsed);
     BuiltSong built = assembleSong(song);
     if (built.error) return built;
-    const std::string problem = kel::checkSong(kel::SongImage{built.image.data(), built.image.size()});
-    if (!problem.empty()) return BuiltSong{{}, SourceError{placeOfProblem(song, problem), problem}};
+    const kel::SongProblem problem = kel::checkSong(kel::SongImage{built.image.data(), built.image.size()});
+    if (problem.found()) return BuiltSong{{}, SourceError{placeOfProblem(song, problem), problem.text}};
     return built;
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <set>
 
+#include "engine/song_image.h"
 #include "tools/zul/note_names.h"
 #include "tools/zul/source_lines.h"
 
@@ -215,8 +216,7 @@ private:
             if (other.name == module.name) fail(t[1], "there is already a module named " + module.name);
         const std::optional<uint8_t> type = moduleTypeByName(t[2].text);
         if (!type)
-            fail(t[2], "\"" + t[2].text + "\" is not a module type (Generator, Shaper, Filter, Delay, Sampler, Reverb, "
-                                          "Chorus, Gate)");
+            fail(t[2], "\"" + t[2].text + "\" is not a module type (" + moduleTypeNames() + ")");
         module.type = *type;
         module.layout = defaultRowLayout(*type);
         module.at = t[0].at;
@@ -249,7 +249,7 @@ private:
             parseEnvelope(module, t);
         } else if (word == "spare") {
             expectCount(t, 2, "spare N");
-            if (module.type != 0) fail(t[0], "only a Generator's data has a spare byte: give other data as raw bytes");
+            if (!hasEnvelopeData(module.type)) fail(t[0], "only a Generator's data has a spare byte: give other data as raw bytes");
             module.spare = static_cast<uint8_t>(number(t[1], 255, "spare"));
         } else if (word == "data") {
             appendHex(t, 1, module.data);
@@ -307,7 +307,7 @@ private:
     }
 
     void parseEnvelope(SourceModule& module, const std::vector<Token>& t) {
-        if (module.type != 0) fail(t[0], "only Generators have envelopes");
+        if (!hasEnvelopeData(module.type)) fail(t[0], "only Generators have envelopes");
         if (t.size() < 2) fail(t[0], "expected: envelope J [rows R] [bipolar B] points TIME:LEVEL…");
         const int j = static_cast<int>(number(t[1], 15, "envelope number"));
         if (module.envelopes[j]) fail(t[1], "envelope " + std::to_string(j) + " is given twice");
@@ -480,22 +480,22 @@ private:
     uint8_t orderEntry(const SourceTrack& track, const Token& token) const {
         const std::string& text = token.text;
         if (text == ".") return 0;
-        if (text == "x") return 2;
+        if (text == "x") return kel::kMuteEntry;
         if (text.size() > 1 && text[0] == '=') return static_cast<uint8_t>(number({text.substr(1), token.at}, 255, "entry"));
         const SourceModule& module = song_.modules[track.module - 1];
         if (isDigits(text)) {
-            const uint64_t p = number(token, 239, "pattern number");
+            const uint64_t p = number(token, kel::kMaxPatterns - 1, "pattern number");
             if (p >= module.patterns.size())
                 fail(token, "module " + module.name + " has no pattern " + text + " (it has " +
                                 std::to_string(module.patterns.size()) + ")");
-            return static_cast<uint8_t>(16 + p);
+            return static_cast<uint8_t>(kel::kFirstPatternEntry + p);
         }
-        for (size_t p = 0; p < module.patterns.size() && p < 240; ++p)
-            if (module.patterns[p].name == text) return static_cast<uint8_t>(16 + p);
+        for (size_t p = 0; p < module.patterns.size() && p < kel::kMaxPatterns; ++p)
+            if (module.patterns[p].name == text) return static_cast<uint8_t>(kel::kFirstPatternEntry + p);
         fail(token, "module " + module.name + " (track " + track.name + ") has no pattern " + text);
     }
 
-    static constexpr uint64_t kMaxImageBytes = 256u << 20;
+    static constexpr uint64_t kMaxImageBytes = kel::kMaxImageBytes;
 
     SongSource song_;
     Context context_ = Context::Top;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "engine/song_image.h"
 #include "modules/generator/envelope_data.h"
 #include "tools/zul/image_layout.h"
 #include "tools/zul/module_columns.h"
@@ -30,8 +31,8 @@ std::string hexBytes(const uint8_t* bytes, size_t count) {
 }
 
 std::string moduleName(const kel::SongImage& image, int k) {
-    static const char* const names[] = {"gen", "shaper", "filter", "delay", "sampler", "reverb", "chorus", "gate"};
-    return names[image.module(k).type] + std::to_string(k + 1);
+    const kel::ModuleDescription* description = kel::moduleDescription(image.module(k).type);
+    return (description != nullptr ? description->sourcePrefix : "module") + std::to_string(k + 1);
 }
 
 std::string trackName(int t) { return "t" + std::to_string(t + 1); }
@@ -71,7 +72,7 @@ private:
 
     void writeSignature() {
         const uint8_t* s = image_.bytes;
-        if (s[0] == 'Z' && s[1] == 'U' && s[2] == 'L' && s[3] == ' ') return;
+        if (std::equal(s, s + 4, kel::kSignature)) return;
         const bool printable = std::all_of(s, s + 4, [](uint8_t c) { return c >= 0x20 && c < 0x7F && c != '"'; });
         if (printable)
             line("signature \"" + std::string(s, s + 4) + "\"");
@@ -90,7 +91,7 @@ private:
         if (layout.bytesPerVoice != usual.bytesPerVoice) head += " pervoice " + std::to_string(layout.bytesPerVoice);
         out_ += "\n";
         line(head);
-        if (record.type == 0) writeEnvelopes(image_.bytes + record.moduleDataOffset);
+        if (hasEnvelopeData(record.type)) writeEnvelopes(image_.bytes + record.moduleDataOffset);
         const std::vector<uint8_t>& data = layout_.dataBytes[k];
         for (size_t i = 0; i < data.size(); i += kRawLineBytes)
             line("  data" + hexBytes(data.data() + i, std::min(kRawLineBytes, data.size() - i)));
@@ -192,10 +193,10 @@ private:
                 std::string& text = cells[p][t];
                 if (e == 0)
                     text = ".";
-                else if (e == 2)
+                else if (e == kel::kMuteEntry)
                     text = "x";
-                else if (e >= 16 && e - 16u < patterns)
-                    text = std::to_string(e - 16);
+                else if (kel::isPatternEntry(e) && e - uint32_t{kel::kFirstPatternEntry} < patterns)
+                    text = std::to_string(e - kel::kFirstPatternEntry);
                 else
                     text = "=" + std::to_string(e);
                 widths[t] = std::max(widths[t], text.size());

@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "engine/offline_render.h"
-#include "tests/modules/effects/direct_module.h"
+#include "modules/module_catalog.h"
+#include "tests/support/module_host.h"
 #include "tests/support/song_builder.h"
 #include "tests/support/test_modules.h"
 
@@ -16,8 +17,8 @@ namespace {
 using test::Row;
 
 // A Chorus given its initial row after reset, as at song start.
-struct ChorusUnderTest : test::DirectModule {
-    explicit ChorusUnderTest(const Row& initialRow) : DirectModule(kChorusKind, ModuleType::Chorus) { start(initialRow); }
+struct ChorusUnderTest : test::ModuleHost {
+    explicit ChorusUnderTest(const Row& initialRow) : ModuleHost(kChorusKind) { start(initialRow); }
     const Chorus& state() { return *static_cast<const Chorus*>(module()); }
 };
 
@@ -119,8 +120,7 @@ TEST(Chorus, DepthFollowsBytesOneAndThreeOnly) {
 }
 
 TEST(Chorus, DelayedTapReachesTheMaster) {
-    ModuleCatalog catalog = test::testCatalog();
-    catalog.kinds[static_cast<int>(ModuleType::Chorus)] = &kChorusKind;
+    const test::CatalogWith catalog(static_cast<uint8_t>(ModuleType::Chorus), kChorusKind);
     test::SongBuilder song;
     const int tone = song.addModule({.type = 0, .fixedBytes = 1, .initialRow = {10}, .data = {1}});
     const int chorus = song.addModule({.type = 6, .fixedBytes = 6, .initialRow = {0, 0, 64, 100, 96, 128}});

@@ -6,19 +6,19 @@
 
 #include <algorithm>
 
-#include "tests/modules/effects/direct_module.h"
+#include "tests/support/module_host.h"
 
 namespace kel {
 namespace {
 
-using test::DirectModule;
+using test::ModuleHost;
 using test::impulse;
 
 constexpr uint8_t kNoFeedback = 64, kHalf = 96, kFull = 128, kMinusOne = 0;
 
 class DelayTest : public ::testing::Test {
 protected:
-    DirectModule delay{kDelayKind, ModuleType::Delay, 40};  // short rows keep the lines small
+    ModuleHost delay{kDelayKind, 40};  // short rows keep the lines small
 
     // Frames at which the output is not zero, with their values.
     static std::vector<std::pair<size_t, float>> echoes(const std::vector<float>& out) {
@@ -101,14 +101,14 @@ TEST_F(DelayTest, CallSizesAndBytesZeroAndThreeDoNotChangeTheOutput) {
 }
 
 TEST_F(DelayTest, UnsetLengthAndFeedbackPassTheInputThrough) {
-    DirectModule fresh{kDelayKind, ModuleType::Delay, 40};
+    ModuleHost fresh{kDelayKind, 40};
     fresh.start({0xFF, 0xFF, 0xFF, 0xFF});
     const std::vector<float> input = {1.0f, -2.0f, 3.5f};
     EXPECT_EQ(fresh.render(input), input);
 }
 
 TEST(DelaySong, ThreeRowEchoOfTheEmbeddedSong) {
-    DirectModule delay{kDelayKind, ModuleType::Delay, 4562};
+    ModuleHost delay{kDelayKind, 4562};
     EXPECT_EQ(kDelayKind.memoryBytes(nullptr, 4562), 72992u * sizeof(float));
     EXPECT_EQ(kDelayKind.rowBytesRead(1), 3u);
     delay.start({0, 2, 114, 127});  // L = 13686, feedback 0.78125

@@ -6,12 +6,12 @@
 #include <cmath>
 
 #include "modules/effects/filter_table.h"
-#include "tests/modules/effects/direct_module.h"
+#include "tests/support/module_host.h"
 
 namespace kel {
 namespace {
 
-using test::DirectModule;
+using test::ModuleHost;
 
 const float kInverseRate = toFloat(1.0 / 44100);
 
@@ -114,7 +114,7 @@ TEST(FilterTableTest, EveryCoefficientIsTheOneTheCLibraryGives) {
 
 class FilterTest : public ::testing::Test {
 protected:
-    DirectModule filter{kFilterKind, ModuleType::Filter};
+    ModuleHost filter{kFilterKind};
 
     // A reference direct form I, summed in the order the Filter pins.
     static std::vector<float> reference(const FilterCoefficients& e, const std::vector<float>& input, float state[4]) {
@@ -179,7 +179,7 @@ TEST_F(FilterTest, BytesBeyondTheTableAreClampedToItsLastKindAndIndex) {
 
 TEST_F(FilterTest, UnsetSelectorsStartAtLowPassIndexZeroAnd0xFFKeepsAField) {
     const std::vector<float> input = noise(200);
-    DirectModule fresh{kFilterKind, ModuleType::Filter};
+    ModuleHost fresh{kFilterKind};
     fresh.start({0xFF, 0xFF, 0xFF});
     filter.start({LowPass, 0, 0});
     EXPECT_EQ(fresh.render(input), filter.render(input));

@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "engine/offline_render.h"
-#include "tests/modules/effects/direct_module.h"
+#include "modules/module_catalog.h"
+#include "tests/support/module_host.h"
 #include "tests/support/song_builder.h"
 #include "tests/support/test_modules.h"
 
@@ -16,9 +17,9 @@ namespace {
 using test::Row;
 
 // A Gate given its initial row after reset, as at song start.
-struct GateUnderTest : test::DirectModule {
+struct GateUnderTest : test::ModuleHost {
     explicit GateUnderTest(const Row& initialRow, int32_t rowFrames = 4562)
-        : DirectModule(kGateKind, ModuleType::Gate, rowFrames) {
+        : ModuleHost(kGateKind, rowFrames) {
         start(initialRow);
     }
     const Gate& state() { return *static_cast<const Gate*>(module()); }
@@ -123,8 +124,7 @@ TEST(Gate, ResetRestoresOnlyTheGain) {
 // cycle drifts a frame per row; a pattern carrying byte 0 on every row
 // restarts it on the row grid.
 TEST(Gate, RowsCarryingByteZeroKeepTheCycleOnTheRowGrid) {
-    ModuleCatalog catalog = test::testCatalog();
-    catalog.kinds[static_cast<int>(ModuleType::Gate)] = &kGateKind;
+    const test::CatalogWith catalog(static_cast<uint8_t>(ModuleType::Gate), kGateKind);
     for (bool restartEveryRow : {false, true}) {
         test::SongBuilder song;
         const int tone = song.addModule({.type = 0, .fixedBytes = 1, .initialRow = {10}, .data = {1}});

@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "engine/offline_render.h"
-#include "tests/modules/effects/direct_module.h"
+#include "modules/module_catalog.h"
+#include "tests/support/module_host.h"
 #include "tests/support/song_builder.h"
 #include "tests/support/test_modules.h"
 
@@ -18,8 +19,8 @@ using test::Row;
 
 // A Reverb given its initial row after reset, as at song start, rendering
 // to a stereo buffer.
-struct ReverbUnderTest : test::DirectModule {
-    explicit ReverbUnderTest(const Row& initialRow) : DirectModule(kReverbKind, ModuleType::Reverb) { start(initialRow); }
+struct ReverbUnderTest : test::ModuleHost {
+    explicit ReverbUnderTest(const Row& initialRow) : ModuleHost(kReverbKind) { start(initialRow); }
     const Reverb& state() { return *static_cast<const Reverb*>(module()); }
 
     // Interleaved stereo output for the input, in calls of at most a block.
@@ -178,8 +179,7 @@ TEST(Reverb, SilentInputSettlesToTwiceTheWetGain) {
 // A test Tone (level 1000) into the Reverb, whose stereo output reaches the
 // master through a route panned halfway to the left.
 TEST(Reverb, StereoOutputReachesTheMasterThroughAPannedRoute) {
-    ModuleCatalog catalog = test::testCatalog();
-    catalog.kinds[static_cast<int>(ModuleType::Reverb)] = &kReverbKind;
+    const test::CatalogWith catalog(static_cast<uint8_t>(ModuleType::Reverb), kReverbKind);
     test::SongBuilder song;
     const int tone = song.addModule({.type = 0, .fixedBytes = 1, .initialRow = {10}, .data = {1}});
     const int reverb = song.addModule({.type = 5, .fixedBytes = 8, .initialRow = {0, 0, 100, 0, 254, 0, 0, 127}});

@@ -6,13 +6,14 @@
 
 #include "engine/offline_render.h"
 #include "modules/effects/shaper.h"
-#include "tests/modules/effects/direct_module.h"
+#include "modules/module_catalog.h"
+#include "tests/support/module_host.h"
 #include "tests/support/song_builder.h"
 
 namespace kel {
 namespace {
 
-using test::DirectModule;
+using test::ModuleHost;
 
 constexpr uint8_t kKeep = 0xFF;
 
@@ -22,7 +23,7 @@ class SamplerTest : public ::testing::Test {
 protected:
     const std::vector<int16_t> kick = {1000, -32768, 32767, 5, -5};
     const std::vector<int16_t> snare = {7, 8, 9};
-    DirectModule sampler{kSamplerKind, ModuleType::Sampler};
+    ModuleHost sampler{kSamplerKind};
 
     void SetUp() override {
         ASSERT_TRUE(attachSamples(sampler.player(), 0, {{10, kick}, {20, snare}}));
@@ -67,7 +68,7 @@ TEST_F(SamplerTest, KeyBytesStopRestartOrLetPlay) {
 }
 
 TEST(SamplerTable, EarlierEntryWinsAndEmptySoundsOrTablesStaySilent) {
-    DirectModule sampler{kSamplerKind, ModuleType::Sampler};
+    ModuleHost sampler{kSamplerKind};
     sampler.start({kKeep});
     sampler.set({3});
     EXPECT_EQ(sampler.play(4), std::vector<float>(4, 0.0f));  // nothing attached
@@ -80,7 +81,7 @@ TEST(SamplerTable, EarlierEntryWinsAndEmptySoundsOrTablesStaySilent) {
 }
 
 TEST(SamplerTable, AttachingStopsThePlayingSoundAndReplacesTheTable) {
-    DirectModule sampler{kSamplerKind, ModuleType::Sampler};
+    ModuleHost sampler{kSamplerKind};
     ASSERT_TRUE(attachSamples(sampler.player(), 0, {{1, {5, 6, 7}}}));
     sampler.start({kKeep});
     sampler.set({1});
@@ -92,13 +93,13 @@ TEST(SamplerTable, AttachingStopsThePlayingSoundAndReplacesTheTable) {
 }
 
 TEST(SamplerTable, AttachIsRefusedForOtherModulesAndUnusableTables) {
-    DirectModule shaper{kShaperKind, ModuleType::Shaper};
+    ModuleHost shaper{kShaperKind};
     EXPECT_FALSE(attachSamples(shaper.player(), 0, {{1, {1}}}));
     EXPECT_FALSE(attachSamples(shaper.player(), 1, {{1, {1}}}));  // no module there
     EXPECT_FALSE(attachSamples(shaper.player(), -1, {}));
     EXPECT_FALSE(attachSamples(shaper.player(), 256, {}));
 
-    DirectModule sampler{kSamplerKind, ModuleType::Sampler};
+    ModuleHost sampler{kSamplerKind};
     ASSERT_TRUE(attachSamples(sampler.player(), 0, {{1, {11}}}));
     EXPECT_FALSE(attachSamples(sampler.player(), 0, {{0, {1}}}));
     EXPECT_FALSE(attachSamples(sampler.player(), 0, {{255, {1}}}));

@@ -6,16 +6,16 @@
 #include <cmath>
 
 #include "modules/generator/synth_tables.h"
-#include "tests/modules/effects/direct_module.h"
+#include "tests/support/module_host.h"
 
 namespace kel {
 namespace {
 
-using test::DirectModule;
+using test::ModuleHost;
 
 class ShaperTest : public ::testing::Test {
 protected:
-    DirectModule shaper{kShaperKind, ModuleType::Shaper};
+    ModuleHost shaper{kShaperKind};
 
     // The output for a single input sample, right after reset.
     float shapeOne(std::vector<uint8_t> row, float x) {
@@ -128,7 +128,7 @@ TEST_F(ShaperTest, StoppedLfoFreezesItsPhaseAndResumes) {
 }
 
 TEST_F(ShaperTest, RowsThatLeaveEverythingUnsetPassTheInputThrough) {
-    DirectModule fresh{kShaperKind, ModuleType::Shaper};
+    ModuleHost fresh{kShaperKind};
     fresh.start({0xFF, 0xFF, 0xFF, 0xFF});
     const std::vector<float> input = {1.5f, -20000.0f, 40000.0f};
     EXPECT_EQ(fresh.render(input), input);

@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "engine/player_state.h"
 #include "modules/generator/generator.h"
 #include "modules/generator/synth_tables.h"
+#include "tests/support/module_host.h"
 
 namespace kel::test {
 
@@ -61,49 +61,29 @@ inline std::vector<uint8_t> plainSineRow(uint8_t note) {
 
 class GeneratorTest : public ::testing::Test {
 protected:
-    static constexpr int32_t kRowFrames = 4562;
+    static constexpr int32_t kRowFrames = kSongRowFrames;
 
-    GeneratorTest() {
-        player.BlockFrames = 884;
-        player.RowFrames = kRowFrames;
-        player.inverseSampleRate = static_cast<float>(1 / 44100.);
-    }
-    ~GeneratorTest() override {
-        if (module) kGeneratorKind.destroy(module);
-    }
-
-    // Creates, inits and resets the module, then gives it `initialRow` as song start does.
+    // Creates and inits the module afresh, resets it and gives it
+    // `initialRow` as song start does.
     void start(std::vector<uint8_t> moduleData, const std::vector<uint8_t>& initialRow, uint8_t voices = 1) {
-        if (module) kGeneratorKind.destroy(module);
         data = std::move(moduleData);
         voiceCount = voices;
-        module = kGeneratorKind.create();
-        module->data = data.data();
-        module->player = &player;
-        EXPECT_EQ(kGeneratorKind.ops.init(module), ModuleFlags::Source);
-        kGeneratorKind.ops.reset(module);
-        set(initialRow);
+        host.recreate(data.data());
+        EXPECT_EQ(host.flags(), ModuleFlags::Source);
+        host.start(initialRow, voiceCount);
     }
     void start(const std::vector<uint8_t>& initialRow = rowWith({})) { start(envelopeData({}), initialRow); }
 
-    void set(const std::vector<uint8_t>& row) { kGeneratorKind.ops.set(module, row.data(), voiceCount); }
+    void set(const std::vector<uint8_t>& row) { host.set(row, voiceCount); }
 
     // Renders in chunks of at most one block, as the graph does.
-    std::vector<float> render(int frames) {
-        std::vector<float> out(frames);
-        for (int done = 0; done < frames;) {
-            const int chunk = std::min(frames - done, 884);
-            kGeneratorKind.ops.render(module, out.data() + done, chunk, nullptr);
-            done += chunk;
-        }
-        return out;
-    }
+    std::vector<float> render(int frames) { return host.render(std::vector<float>(static_cast<size_t>(frames), 0.0f)); }
 
-    Generator& g() { return *static_cast<Generator*>(module); }
+    Generator& g() { return *static_cast<Generator*>(host.module()); }
 
-    PlayerState player;
-    std::vector<uint8_t> data;
-    Module* module = nullptr;
+    std::vector<uint8_t> data = envelopeData({});
+    ModuleHost host{kGeneratorKind, kRowFrames, data.data()};
+    PlayerState& player = host.player();
     uint8_t voiceCount = 1;
 };
 

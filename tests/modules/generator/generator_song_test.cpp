@@ -49,7 +49,7 @@ TEST_F(GeneratorSong, OfflineRenderPlaysTheModuleExactly) {
     song.addRoute(generator, 0);
     song.addTrack(generator, {16});
     const std::vector<uint8_t> bytes = song.build();
-    ASSERT_EQ(checkSong(imageOf(bytes)), "");
+    ASSERT_EQ(checkSong(imageOf(bytes)).text, "");
 
     OfflineRender renderer(imageOf(bytes));
     ASSERT_EQ(renderer.player().RowFrames, kRowFrames);
