@@ -10,6 +10,8 @@
 #include "engine/song_check.h"
 #include "tests/tools/random_song.h"
 
+constexpr int kTypes = 8;  // module type codes 0 to 7
+
 int main(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr, "usage: random_images FOLDER [COUNT]\n");
@@ -17,7 +19,7 @@ int main(int argc, char** argv) {
     }
     const std::string folder = argv[1];
     const int wanted = argc > 2 ? std::atoi(argv[2]) : 200;
-    int perType[kel::kModuleTypeCount] = {};
+    int perType[kTypes] = {};
     int written = 0;
     auto enough = [&] {
         for (int count : perType)
@@ -27,12 +29,12 @@ int main(int argc, char** argv) {
     for (uint32_t seed = 1; !enough(); ++seed) {
         const std::vector<uint8_t> bytes = kel::test::RandomSong(seed).make(kel::test::RandomSong::Layout::Usual);
         const kel::SongImage image{bytes.data(), bytes.size()};
-        if (!kel::checkSong(image).empty()) continue;
+        if (kel::checkSong(image).found()) continue;
         const kel::SongHeader header = image.header();
         if (header.routeCount == 0 || header.orderLength == 0) continue;  // nothing to hear
-        bool seen[kel::kModuleTypeCount] = {};
+        bool seen[kTypes] = {};
         for (int k = 0; k < header.moduleCount; ++k) seen[image.module(k).type] = true;
-        for (int t = 0; t < kel::kModuleTypeCount; ++t) perType[t] += seen[t];
+        for (int t = 0; t < kTypes; ++t) perType[t] += seen[t];
         char name[64];
         std::snprintf(name, sizeof name, "/random-%05u.zul", seed);
         FILE* out = std::fopen((folder + name).c_str(), "wb");
@@ -43,7 +45,7 @@ int main(int argc, char** argv) {
         ++written;
     }
     std::printf("%d images;", written);
-    for (int t = 0; t < kel::kModuleTypeCount; ++t) std::printf(" type %d in %d", t, perType[t]);
+    for (int t = 0; t < kTypes; ++t) std::printf(" type %d in %d", t, perType[t]);
     std::printf("\n");
     return 0;
 }

@@ -85,7 +85,8 @@ const ModuleKind kCounter = {"Counter", [] { return static_cast<Module*>(new Cou
                              {counterInit, noSet, counterRender, noReset}, noBytes, noMemory};
 const ModuleKind kDoubler = {"Doubler", [] { return new Module(); }, [](Module* m) { delete m; },
                              {doublerInit, noSet, doublerRender, noReset}, noBytes, noMemory};
-const ModuleCatalog kTimingCatalog = {{&kCounter, &kDoubler}};
+const ModuleKind* const kTimingKinds[] = {&kCounter, &kDoubler};
+const ModuleCatalog kTimingCatalog = {kTimingKinds, 2};
 
 // A slow source feeding an effect, beside a quick source: the thread done
 // with the quick one must wait for the slow one before it runs the effect.
@@ -124,7 +125,7 @@ TEST(ThreadedRender, RandomImagesAreTheSameOnSeveralThreads) {
     for (uint32_t seed = 1; rendered < 40; ++seed) {
         const std::vector<uint8_t> bytes = test::RandomSong(seed).make(test::RandomSong::Layout::Usual);
         const SongImage image{bytes.data(), bytes.size()};
-        if (!checkSong(image).empty() || image.header().moduleCount < 3) continue;
+        if (checkSong(image).found() || image.header().moduleCount < 3) continue;
         ++rendered;
         const std::vector<int16_t> one = render(image, 30000, 1);
         ASSERT_EQ(render(image, 30000, 2), one) << "seed " << seed;
