@@ -97,12 +97,20 @@ TEST_F(ZulOutput, ExistingFilesAndTheInputAreKept) {
     EXPECT_EQ(readFile(song_), image);
 }
 
+// Starts a long render, waits until `started` (a shell test) holds, so the
+// signal meets a render under way however slow the machine, then sends it.
+test::ProcessResult interruptRender(const std::string& signal, const std::string& args, const std::string& started) {
+    return runProcess(std::string(ZUL_PATH) + " render -q --seconds 3000 " + args + " & pid=$!; " +
+                      "for i in $(seq 600); do " + started + " && break; sleep 0.05; done; " +
+                      "kill -s " + signal + " $pid; wait $pid");
+}
+
 TEST_F(ZulOutput, AnInterruptedRenderLeavesNoBrokenFile) {
     writeFile(dir_ + "old.wav", "old");
+    const std::string temporaryExists = "ls -A " + dir_ + " | grep -q '\\.wav\\.'";
     for (const char* signal : {"INT", "TERM"}) {
         for (const std::string& output : {dir_ + "new.wav", dir_ + "old.wav --force"}) {
-            const test::ProcessResult cut = runProcess("timeout --preserve-status -s " + std::string(signal) + " 1 " +
-                                                       ZUL_PATH + " render -q --seconds 3000 " + song_ + " -o " + output);
+            const test::ProcessResult cut = interruptRender(signal, song_ + " -o " + output, temporaryExists);
             EXPECT_EQ(cut.status, 1) << signal << " " << output;
             EXPECT_NE(cut.err.find("interrupted after"), std::string::npos) << cut.err;
             EXPECT_NE(cut.err.find("was not written"), std::string::npos) << cut.err;
@@ -111,8 +119,9 @@ TEST_F(ZulOutput, AnInterruptedRenderLeavesNoBrokenFile) {
         EXPECT_EQ(readFile(dir_ + "old.wav"), "old");
     }
     // Standard output keeps what was written; the message says it is unfinished.
-    const test::ProcessResult piped = runProcess("timeout --preserve-status -s INT 1 " + std::string(ZUL_PATH) +
-                                                 " render -q --format raw --seconds 3000 " + song_ + " -o - > /dev/null");
+    const std::string raw = dir_ + "out.raw";
+    const test::ProcessResult piped =
+        interruptRender("INT", "--format raw " + song_ + " -o - > " + raw, "[ -s " + raw + " ]");
     EXPECT_EQ(piped.status, 1);
     EXPECT_NE(piped.err.find("standard output ends there, unfinished"), std::string::npos) << piped.err;
 }
