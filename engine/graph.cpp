@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/exact_math.h"
+#include "engine/graph_tasks.h"
 
 namespace kel {
 
@@ -16,52 +17,91 @@ const ModuleOps& opsOf(const PlayerState& player, int k) {
     return player.catalog->kind(player.modules[k]->type)->ops;
 }
 
+// The mixing loops work on pairs of floats with pairs of doubles: each lane
+// does exactly what the one-sample statement does (widen, multiply, add,
+// round to float), two at a time.
+using Float2 = float __attribute__((vector_size(8)));
+using Double2 = double __attribute__((vector_size(16)));
+
+Double2 widen(const float* pair) {
+    Float2 v;
+    std::memcpy(&v, pair, sizeof v);
+    return __builtin_convertvector(v, Double2);
+}
+
+void store(float* pair, Double2 v) {
+    const Float2 narrow = __builtin_convertvector(v, Float2);
+    std::memcpy(pair, &narrow, sizeof narrow);
+}
+
+// to[j] = g * from[j] + to[j] for j < frames.
+void addScaled(float* to, const float* from, double g, int32_t frames) {
+    const Double2 gain = {g, g};
+    int32_t j = 0;
+    for (; j + 2 <= frames; j += 2) store(to + j, gain * widen(from + j) + widen(to + j));
+    for (; j < frames; ++j) to[j] = toFloat(g * from[j] + to[j]);
+}
+
+// out[2j] = right * a + out[2j], out[2j + 1] = left * b + out[2j + 1], with
+// (a, b) = (in[j], in[j]) for a mono input, (in[2j], in[2j + 1]) for a stereo one.
+void mixMono(float* out, const float* in, double right, double left, int32_t frames) {
+    const Double2 coefficient = {right, left};
+    for (int32_t j = 0; j < frames; ++j) {
+        const Double2 x = {static_cast<double>(in[j]), static_cast<double>(in[j])};
+        store(out + 2 * j, coefficient * x + widen(out + 2 * j));
+    }
+}
+
+void mixStereo(float* out, const float* in, double right, double left, int32_t frames) {
+    const Double2 coefficient = {right, left};
+    for (int32_t j = 0; j < frames; ++j) store(out + 2 * j, coefficient * widen(in + 2 * j) + widen(out + 2 * j));
+}
+
 }  // namespace
+
+void renderModule(PlayerState& player, int k, int32_t frames) {
+    uint8_t& flags = player.moduleFlags[k];
+    if (flags & ModuleFlags::Muted) return;  // neither rendered nor pulled through; Silent keeps its value
+    if (flags & ModuleFlags::Source) {
+        opsOf(player, k).render(player.modules[k].get(), player.monoBuffers[k].get(), frames, nullptr);
+        flags &= static_cast<uint8_t>(~ModuleFlags::Silent);
+        return;
+    }
+    float* input = player.monoBuffers[k].get();
+    std::memset(input, 0, sizeof(float) * static_cast<size_t>(frames));
+    bool allSilent = true;
+    for (int r = 0; r < player.header.routeCount; ++r) {
+        const RouteRecord route = player.image.route(r);
+        if (route.destination != k + 1) continue;
+        const int s = route.source - 1;
+        if (isInactive(player, s)) continue;
+        allSilent = false;
+        addScaled(input, player.monoBuffers[s].get(), route.gain / 16384.0, frames);
+    }
+    if (allSilent) {
+        flags |= ModuleFlags::Silent;
+    } else {
+        flags &= static_cast<uint8_t>(~ModuleFlags::Silent);
+        opsOf(player, k).render(player.modules[k].get(), input, frames, player.stereoBuffers[k].get());
+    }
+}
 
 void pullModule(PlayerState& player, int k, int32_t frames) {
     if (player.renderedFlags[k]) return;
-    uint8_t& flags = player.moduleFlags[k];
-    if (flags & ModuleFlags::Muted) {
-        // Neither rendered nor pulled through; Silent keeps its value.
-    } else if (flags & ModuleFlags::Source) {
-        opsOf(player, k).render(player.modules[k].get(), player.monoBuffers[k].get(), frames, nullptr);
-        flags &= static_cast<uint8_t>(~ModuleFlags::Silent);
-    } else {
-        float* input = player.monoBuffers[k].get();
-        std::memset(input, 0, sizeof(float) * static_cast<size_t>(frames));
-        bool allSilent = true;
+    const uint8_t flags = player.moduleFlags[k];
+    if (!(flags & (ModuleFlags::Muted | ModuleFlags::Source))) {
         for (int r = 0; r < player.header.routeCount; ++r) {
             const RouteRecord route = player.image.route(r);
-            if (route.destination != k + 1) continue;
-            const int s = route.source - 1;
-            pullModule(player, s, frames);
-            if (isInactive(player, s)) continue;
-            allSilent = false;
-            const double g = route.gain / 16384.0;
-            const float* from = player.monoBuffers[s].get();
-            for (int32_t j = 0; j < frames; ++j) input[j] = toFloat(g * from[j] + input[j]);
-        }
-        if (allSilent) {
-            flags |= ModuleFlags::Silent;
-        } else {
-            flags &= static_cast<uint8_t>(~ModuleFlags::Silent);
-            opsOf(player, k).render(player.modules[k].get(), input, frames, player.stereoBuffers[k].get());
+            if (route.destination == k + 1) pullModule(player, route.source - 1, frames);
         }
     }
+    renderModule(player, k, frames);
     player.renderedFlags[k] = 1;
 }
 
-void mixMaster(PlayerState& player, float* out, int32_t frames) {
-    std::memset(player.renderedFlags, 0, sizeof player.renderedFlags);
-    std::memset(out, 0, sizeof(float) * 2 * static_cast<size_t>(frames));
-    const int routeCount = player.header.routeCount;
-
-    for (int r = 0; r < routeCount; ++r) {
-        const RouteRecord route = player.image.route(r);
-        if (route.destination == 0) pullModule(player, route.source - 1, frames);
-    }
-
-    for (int r = 0; r < routeCount; ++r) {
+void mixRoutes(const PlayerState& player, float* out, int32_t first, int32_t end) {
+    std::memset(out + 2 * first, 0, sizeof(float) * 2 * static_cast<size_t>(end - first));
+    for (int r = 0; r < player.header.routeCount; ++r) {
         const RouteRecord route = player.image.route(r);
         if (route.destination != 0) continue;
         const int s = route.source - 1;
@@ -80,20 +120,24 @@ void mixMaster(PlayerState& player, float* out, int32_t frames) {
             left = g * (2.0 - q);
         }
 
-        if (player.moduleFlags[s] & ModuleFlags::Stereo) {
-            const float* in = player.stereoBuffers[s].get();
-            for (int32_t j = 0; j < frames; ++j) {
-                out[2 * j] = toFloat(right * in[2 * j] + out[2 * j]);
-                out[2 * j + 1] = toFloat(left * in[2 * j + 1] + out[2 * j + 1]);
-            }
-        } else {
-            const float* in = player.monoBuffers[s].get();
-            for (int32_t j = 0; j < frames; ++j) {
-                out[2 * j] = toFloat(right * in[j] + out[2 * j]);
-                out[2 * j + 1] = toFloat(left * in[j] + out[2 * j + 1]);
-            }
-        }
+        if (player.moduleFlags[s] & ModuleFlags::Stereo)
+            mixStereo(out + 2 * first, player.stereoBuffers[s].get() + 2 * first, right, left, end - first);
+        else
+            mixMono(out + 2 * first, player.monoBuffers[s].get() + first, right, left, end - first);
     }
+}
+
+void mixMaster(PlayerState& player, float* out, int32_t frames) {
+    std::memset(player.renderedFlags, 0, sizeof player.renderedFlags);
+    if (player.graphTasks) {
+        renderGraphTasks(player, out, frames);
+        return;
+    }
+    for (int r = 0; r < player.header.routeCount; ++r) {
+        const RouteRecord route = player.image.route(r);
+        if (route.destination == 0) pullModule(player, route.source - 1, frames);
+    }
+    mixRoutes(player, out, 0, frames);
 }
 
 }  // namespace kel

@@ -3,11 +3,12 @@
 #include <cstring>
 
 #include "engine/block_renderer.h"
+#include "engine/graph_tasks.h"
 #include "engine/song_loader.h"
 
 namespace kel {
 
-OfflineRender::OfflineRender(const SongImage& image, const ModuleCatalog& catalog)
+OfflineRender::OfflineRender(const SongImage& image, const ModuleCatalog& catalog, int threads)
     : player_(std::make_unique<PlayerState>()) {
     player_->catalog = &catalog;
     deriveFrameCounts(*player_);
@@ -15,6 +16,10 @@ OfflineRender::OfflineRender(const SongImage& image, const ModuleCatalog& catalo
     player_->ring = ring_->access();
     loadSong(*player_, image);
     rewindSong(*player_);
+    if (threads > 1) {
+        pool_ = std::make_unique<RenderPool>(threads);
+        useThreads(*player_, pool_->runner());
+    }
 }
 
 OfflineRender::~OfflineRender() { unloadSong(*player_); }

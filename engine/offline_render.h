@@ -7,13 +7,17 @@
 
 #include "engine/memory_ring.h"
 #include "engine/player_state.h"
+#include "engine/render_pool.h"
 
 namespace kel {
 
 class OfflineRender {
 public:
-    // The image must stay valid for the renderer's lifetime.
-    explicit OfflineRender(const SongImage& image, const ModuleCatalog& catalog = standardCatalog());
+    // The image must stay valid for the renderer's lifetime. With threads
+    // above 1 the renderer keeps a pool of that many threads (the caller's
+    // included) for its whole life and shares each chunk's modules among
+    // them; the output is the same whatever the count.
+    explicit OfflineRender(const SongImage& image, const ModuleCatalog& catalog = standardCatalog(), int threads = 1);
     ~OfflineRender();
 
     PlayerState& player() { return *player_; }
@@ -27,6 +31,7 @@ public:
 private:
     std::unique_ptr<PlayerState> player_;
     std::unique_ptr<MemoryRing> ring_;
+    std::unique_ptr<RenderPool> pool_;
     int32_t pendingBlock_ = -1;   // block whose frames are being handed out
     int32_t pendingFrame_ = 0;    // next frame of that block
 };

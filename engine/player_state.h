@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "engine/module.h"
+#include "engine/parallel_runner.h"
 #include "engine/ring.h"
 #include "engine/song_image.h"
 
@@ -22,6 +23,11 @@ struct ModuleDeleter {
     }
 };
 using ModulePtr = std::unique_ptr<Module, ModuleDeleter>;
+
+struct GraphTasks;
+struct GraphTasksDeleter {
+    void operator()(GraphTasks* tasks) const;
+};
 
 struct PlayerState {
     // Settings from which every size is derived.
@@ -56,6 +62,10 @@ struct PlayerState {
 
     // Graph (one chunk), sequencer and renderer counters.
     uint8_t renderedFlags[kMaxModules] = {};
+    // Threads the graph may share a chunk with, and its task list for them
+    // (see graph_tasks.h); none by default.
+    ParallelRunner parallel;
+    std::unique_ptr<GraphTasks, GraphTasksDeleter> graphTasks;
     int32_t rowIndex = 0;
     uint8_t rowScratch[kRowScratchBytes] = {};
     int32_t framesLeftInRow = 0;

@@ -41,6 +41,7 @@ uint8_t init(Module* module) {
     g.phaseStep[0][1] = g.player->inverseSampleRate;
     const EnvelopeLayout layout = envelopeLayout(g.data);
     for (int j = 0; j < kEnvelopeCount; ++j) buildEnvelope(g.envelopes[j], j, layout.definitions[j], g.player->RowFrames);
+    for (HarmonicSums& h : g.harmonicSums) h.sums = std::make_unique<double[]>(kWavePoints);
     return ModuleFlags::Source;
 }
 
@@ -50,7 +51,7 @@ void render(Module* module, float* mono, int32_t frames, float*) { renderGenerat
 
 uint64_t memoryBytes(const uint8_t* data, int32_t rowFrames) {
     const EnvelopeLayout layout = envelopeLayout(data);
-    uint64_t bytes = 0;
+    uint64_t bytes = kOscillators * kWavePoints * sizeof(double);  // the harmonic sums
     for (int j = 0; j < kEnvelopeCount; ++j) {
         const EnvelopeDefinition& definition = layout.definitions[j];
         if (definition.pointCount == 0) continue;

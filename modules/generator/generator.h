@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/last_result.h"
 #include "engine/module.h"
 #include "modules/generator/envelope_data.h"
 #include "modules/module_description.h"
@@ -90,6 +91,17 @@ struct ModSlot {
     const Envelope* envelope = nullptr;  // derived from select at every render call
 };
 
+// An oscillator's harmonic sum at every point of its table, for one table
+// and one harmonics value. Filled only when the pair comes back for a second
+// render call, so weights that change at every row never pay for a table.
+struct HarmonicSums {
+    std::unique_ptr<double[]> sums;  // 2048 points, allocated at init
+    const float* table = nullptr;    // the pair the sums hold, or null
+    uint32_t harmonicsBits = 0;
+    const float* lastTable = nullptr;  // the pair of the last call
+    uint32_t lastHarmonicsBits = 0;
+};
+
 // Every field has a defined start value: parameters that the initial row
 // leaves at 255 stay silent and harmless (shapes 0, no envelopes, no detune,
 // volume 0, filter scales 0).
@@ -119,6 +131,11 @@ struct Generator : Module {
     float lastFrequency = 0;
     float glideWeight = 0;
     Envelope envelopes[kEnvelopeCount];
+    // The filter's cosine and gain of the last frame, reused while their
+    // inputs keep their bits (render only).
+    LastResult<double> lastCosine;
+    LastResult<float> lastFilterGain;
+    HarmonicSums harmonicSums[kOscillators];
 };
 
 }  // namespace kel

@@ -1,5 +1,14 @@
 // Rendering: slot stepping, glide, the oscillators over every voice, their
 // combination, the resonant low-pass, volume and the declick.
+//
+// A call is rendered in batches, each in passes over its frames: the slots;
+// the pitch and the oscillators; then, unless the filter is bypassed (when
+// the oscillator pass finishes each frame itself), the filter's coefficients
+// and the filter with volume and declick. Each pass keeps the per-frame order
+// of operations of a frame loop, so the bits are the same; apart, the passes'
+// independent frames (the cosines above all) overlap in the processor instead
+// of waiting on the filter's chain from frame to frame.
+#include <algorithm>
 #include <cmath>
 
 #include "engine/exact_math.h"
@@ -17,6 +26,17 @@ constexpr double kKeyTrackScale = 5.656859874725342;        // 5.65686 as float
 constexpr double kSqrt2 = 1.4142135381698608;               // sqrt 2 as float
 constexpr double kRingScale = kInv32760;
 constexpr double kDeclickStep = 0.007000000216066837;       // 0.007 as float
+
+constexpr int32_t kBatchFrames = 256;
+
+// What the first three passes hand on, frame by frame.
+struct Batch {
+    float slotValue[kSlots][kBatchFrames];
+    float frequency[kBatchFrames];                // f1
+    double acc[kBatchFrames];                     // the oscillators' sum
+    double k[kBatchFrames];                       // filter input weight
+    float gain[kBatchFrames];                     // filter resonance gain
+};
 
 const float* shapeTable(const Generator& g, int shape) {
     if (shape == WaveBits::CustomShape) return g.envelopes[kCustomWaveEnvelope].samples.get();
@@ -37,15 +57,40 @@ void resolveSlots(Generator& g) {
     }
 }
 
-void stepSlots(Generator& g) {
-    for (ModSlot& slot : g.slots) {
+// Each slot's value for every frame of the batch. A slot without envelope
+// holds one value for the whole call: it is written in the first batch only.
+void stepSlots(Generator& g, int32_t frames, bool firstBatch, Batch& b) {
+    for (int s = 0; s < kSlots; ++s) {
+        ModSlot& slot = g.slots[s];
+        float* value = b.slotValue[s];
         const Envelope* envelope = slot.envelope;
-        if (envelope == nullptr) continue;
-        int32_t position = slot.position + 1;
-        if (position >= envelope->sampleCount)
-            position = (slot.select & SlotSelect::Loop) ? 0 : envelope->sampleCount - 1;
+        if (envelope == nullptr) {
+            if (firstBatch) std::fill_n(value, frames, slot.value);
+            continue;
+        }
+        const float* samples = envelope->samples.get();
+        const int32_t count = envelope->sampleCount;
+        const bool loop = slot.select & SlotSelect::Loop;
+        int32_t position = slot.position;
+        // Runs of consecutive samples, copied at once; the end of the table
+        // wraps to 0 or, for a one-shot slot, holds the last sample.
+        for (int32_t n = 0; n < frames;) {
+            if (position + 1 >= count) {
+                position = loop ? 0 : count - 1;
+                if (!loop) {
+                    std::fill_n(value + n, frames - n, samples[position]);
+                    break;
+                }
+                value[n++] = samples[position];
+                continue;
+            }
+            const int32_t run = std::min(frames - n, count - 1 - position);
+            std::copy_n(samples + position + 1, run, value + n);
+            position += run;
+            n += run;
+        }
         slot.position = position;
-        slot.value = envelope->samples[position];
+        slot.value = value[frames - 1];
     }
 }
 
@@ -58,18 +103,180 @@ double harmonicSum(const float* table, uint32_t i, const float* w) {
     return eighth + (seventh + s);
 }
 
-// Adds oscillator o of every voice to acc and advances its phases.
-void runOscillator(Generator& g, const RenderConstants& rc, int o, float frequency, bool plain, double& acc) {
-    const float* table = rc.table[o];
-    if (table == nullptr) return;
-    const double level = g.oscLevel[o];
-    const int voices = g.activeVoices <= kVoices ? g.activeVoices : kVoices;
+// Where an oscillator's point values come from: the table itself (no
+// harmonics), its harmonic sums, or the sum formed frame by frame.
+enum class PointSource { Plain, Sums, Direct };
+
+// Adds oscillator o of every voice to acc for one frame and advances its phases.
+template <PointSource Source>
+inline void oscillatorFrame(float (*phase)[kOscillators], const float (*phaseStep)[kOscillators], int voices, int o,
+                            const float* table, const double* sums, const float* weights, double level,
+                            float frequency, double& acc) {
     for (int v = 0; v < voices; ++v) {
-        const uint32_t i = wrappedIndex(static_cast<double>(g.phase[v][o]) * 2048.0, kWaveMask);
-        const double s = plain ? static_cast<double>(table[i]) : harmonicSum(table, i, rc.weights);
+        const uint32_t i = wrappedIndex(static_cast<double>(phase[v][o]) * 2048.0, kWaveMask);
+        const double s = Source == PointSource::Plain  ? static_cast<double>(table[i])
+                         : Source == PointSource::Sums ? sums[i]
+                                                       : harmonicSum(table, i, weights);
         acc = acc + s * level;
-        g.phase[v][o] = toFloat(static_cast<double>(g.phase[v][o]) + static_cast<double>(g.phaseStep[v][o]) * frequency);
+        phase[v][o] = toFloat(static_cast<double>(phase[v][o]) + static_cast<double>(phaseStep[v][o]) * frequency);
     }
+}
+
+// Volume and declick, frame after frame, on a copy of the Generator's fields.
+class Finisher {
+public:
+    explicit Finisher(const Generator& g)
+        : declickWeight_(g.declickWeight), lastOutput_(g.lastOutput), scale_(g.volumeByte != 255), volume_(g.volume) {}
+    float operator()(double x) {
+        if (scale_) x = x * volume_;
+        const double d = static_cast<double>(declickWeight_) - kDeclickStep;
+        declickWeight_ = toFloat(d);
+        if (d >= 0) x = x + (static_cast<double>(lastOutput_) - x) * d;
+        lastOutput_ = toFloat(x);
+        return lastOutput_;
+    }
+    void store(Generator& g) const { g.declickWeight = declickWeight_, g.lastOutput = lastOutput_; }
+
+private:
+    float declickWeight_, lastOutput_;
+    bool scale_;
+    double volume_;
+};
+
+// The glide, both oscillators and their combination, frame after frame;
+// keeps f1 and the sum for the filter's passes or, with the filter bypassed,
+// finishes each frame into mono at once. Returns the last frame's F.
+template <PointSource Source, bool Bypass>
+double runOscillatorFrames(Generator& g, const RenderConstants& rc, int32_t frames, Batch& b, float* mono) {
+    Finisher finish(g);
+    double frequency = g.noteFrequency;
+    float glideWeight = g.glideWeight;
+    float phase[kVoices][kOscillators];
+    std::copy(&g.phase[0][0], &g.phase[0][0] + kVoices * kOscillators, &phase[0][0]);
+    const int voices = g.activeVoices <= kVoices ? g.activeVoices : kVoices;
+    const float* table0 = rc.table[0];
+    const float* table1 = rc.table[1];
+    const double* sums0 = g.harmonicSums[0].sums.get();
+    const double* sums1 = g.harmonicSums[1].sums.get();
+    for (int32_t n = 0; n < frames; ++n) {
+        frequency = g.noteFrequency;
+        if (g.slideActive) {
+            frequency = frequency + (static_cast<double>(g.glideFrom) - frequency) * glideWeight;
+            glideWeight = toFloat(static_cast<double>(glideWeight) - rc.glideStep);
+        }
+        const float f1 = toFloat(frequency * b.slotValue[SlotOsc1Pitch][n]);
+        b.frequency[n] = f1;
+        double acc = 0;
+        // Without a table an oscillator contributes nothing and its phases stand still.
+        if (table0)
+            oscillatorFrame<Source>(phase, g.phaseStep, voices, 0, table0, sums0, rc.weights,
+                                    b.slotValue[SlotOsc1Level][n], f1, acc);
+        if (table1) {
+            const double level = b.slotValue[SlotOsc2Level][n];
+            const float f2 = toFloat(frequency * b.slotValue[SlotOsc2Pitch][n]);
+            if (rc.combine) {
+                const double saved = toFloat(acc);
+                acc = 0;
+                oscillatorFrame<Source>(phase, g.phaseStep, voices, 1, table1, sums1, rc.weights, level, f2, acc);
+                acc = rc.subtract ? saved - acc : saved * acc * kRingScale;
+            } else {
+                oscillatorFrame<Source>(phase, g.phaseStep, voices, 1, table1, sums1, rc.weights, level, f2, acc);
+            }
+        }
+        if (Bypass)
+            mono[n] = finish(acc);
+        else
+            b.acc[n] = acc;
+    }
+    std::copy(&phase[0][0], &phase[0][0] + kVoices * kOscillators, &g.phase[0][0]);
+    g.glideWeight = glideWeight;
+    if (Bypass) finish.store(g);
+    return frequency;
+}
+
+template <PointSource Source>
+double runOscillators(Generator& g, const RenderConstants& rc, int32_t frames, Batch& b, float* mono) {
+    return rc.bypassFilter ? runOscillatorFrames<Source, true>(g, rc, frames, b, mono)
+                           : runOscillatorFrames<Source, false>(g, rc, frames, b, mono);
+}
+
+// Brings each sounding oscillator's harmonic sums up to date where its table
+// and weights were those of the last call too; true when every sounding
+// oscillator can read its sums.
+bool prepareHarmonicSums(Generator& g, const RenderConstants& rc) {
+    const uint32_t harmonicsBits = bitsOf(g.harmonics);
+    bool ready = true;
+    for (int o = 0; o < kOscillators; ++o) {
+        const float* table = rc.table[o];
+        if (table == nullptr) continue;
+        HarmonicSums& h = g.harmonicSums[o];
+        const bool held = h.table == table && h.harmonicsBits == harmonicsBits;
+        if (!held && h.lastTable == table && h.lastHarmonicsBits == harmonicsBits) {
+            for (uint32_t i = 0; i < kWavePoints; ++i) h.sums[i] = harmonicSum(table, i, rc.weights);
+            h.table = table;
+            h.harmonicsBits = harmonicsBits;
+        } else if (!held) {
+            ready = false;
+        }
+        h.lastTable = table;
+        h.lastHarmonicsBits = harmonicsBits;
+    }
+    return ready;
+}
+
+// The filter's resonance gain for cosine c and damping D. A non-positive D
+// (or t = 0, which fc = 0 gives) has no defined resonance: the filter then
+// drops its resonance term (g = 0) and runs as a one-pole smoother.
+float filterGain(double c, float damping) {
+    const double cm1 = c - 1.0;
+    const float t = toFloat(cm1 * damping);
+    if (!(damping > 0.0f && t != 0.0f)) return 0.0f;
+    return toFloat((kSqrt2 * std::sqrt(-(cm1 * cm1 * cm1)) + t) / t);
+}
+
+float damping(const Generator& g, float resonanceSlot) {
+    return toFloat(static_cast<double>(resonanceSlot) * g.resonance + 2.0);
+}
+
+double cutoffAngle(const RenderConstants& rc, float cutoffSlot, float level, float f1) {
+    const double q = rc.cutoffScale * static_cast<double>(cutoffSlot);
+    const double e = rc.envelopeScale * static_cast<double>(level);
+    return filterCutoff(rc, e, q * q, f1) * rc.radiansPerHz;
+}
+
+// The filter's coefficients for every frame; a frame whose inputs have the
+// bits of the frame before reuses its cosine and gain.
+void filterCoefficients(Generator& g, const RenderConstants& rc, int32_t frames, Batch& b) {
+    for (int32_t n = 0; n < frames; ++n) {
+        const double angle =
+            cutoffAngle(rc, b.slotValue[SlotCutoff][n], b.slotValue[SlotOsc1Level][n], b.frequency[n]);
+        const double c = g.lastCosine(angle, [](double a) { return std::cos(a); });
+        b.gain[n] = g.lastFilterGain(c, damping(g, b.slotValue[SlotResonance][n]), filterGain);
+        b.k[n] = (2.0 - c) - c;
+    }
+}
+
+// One step of the two-pole low-pass on input acc. Settings that make it
+// unstable restart it from rest rather than let inf or NaN out.
+inline double filterStep(float& out, float& velocity, double acc, double k, float gain) {
+    const double u = (acc - out) * k + velocity;
+    velocity = toFloat(u);
+    out = toFloat(u + out);
+    velocity = toFloat(gain * static_cast<double>(velocity));
+    if (!std::isfinite(out) || !std::isfinite(velocity)) {
+        out = 0;
+        velocity = 0;
+    }
+    return out;
+}
+
+// The filter, volume and declick; writes the output.
+void finishFrames(Generator& g, int32_t frames, const Batch& b, float* mono) {
+    Finisher finish(g);
+    float out = g.filterOut, velocity = g.filterVelocity;
+    for (int32_t n = 0; n < frames; ++n) mono[n] = finish(filterStep(out, velocity, b.acc[n], b.k[n], b.gain[n]));
+    g.filterOut = out, g.filterVelocity = velocity;
+    finish.store(g);
 }
 
 }  // namespace
@@ -108,75 +315,39 @@ double filterCutoff(const RenderConstants& rc, double e, double cutoffSquared, d
     return fc;
 }
 
-// One frame of the two-pole low-pass. A non-positive damping D (or t = 0,
-// which fc = 0 gives) has no defined resonance: the filter then drops its
-// resonance term (g = 0) and runs as a one-pole smoother. Settings that make
-// it unstable anyway restart it from rest rather than let inf or NaN out.
 double filterFrame(Generator& g, const RenderConstants& rc, double acc, float f1) {
-    const double q = rc.cutoffScale * static_cast<double>(g.slots[SlotCutoff].value);
-    const double cutoffSquared = q * q;
-    const float damping = toFloat(static_cast<double>(g.slots[SlotResonance].value) * g.resonance + 2.0);
-    const double e = rc.envelopeScale * static_cast<double>(g.oscLevel[0]);
-    const double fc = filterCutoff(rc, e, cutoffSquared, f1);
-    const double c = std::cos(fc * rc.radiansPerHz);
-    const double cm1 = c - 1.0;
-    const float t = toFloat(cm1 * damping);
-    float gain = 0.0f;
-    if (damping > 0.0f && t != 0.0f) gain = toFloat((kSqrt2 * std::sqrt(-(cm1 * cm1 * cm1)) + t) / t);
-    const double k = (2.0 - c) - c;
-    const double u = (acc - g.filterOut) * k + g.filterVelocity;
-    g.filterVelocity = toFloat(u);
-    g.filterOut = toFloat(u + g.filterOut);
-    g.filterVelocity = toFloat(gain * static_cast<double>(g.filterVelocity));
-    if (!std::isfinite(g.filterOut) || !std::isfinite(g.filterVelocity)) {
-        g.filterOut = 0;
-        g.filterVelocity = 0;
-    }
-    return g.filterOut;
+    const double c = std::cos(cutoffAngle(rc, g.slots[SlotCutoff].value, g.oscLevel[0], f1));
+    const float gain = filterGain(c, damping(g, g.slots[SlotResonance].value));
+    return filterStep(g.filterOut, g.filterVelocity, acc, (2.0 - c) - c, gain);
 }
 
 void renderGenerator(Generator& g, float* mono, int32_t frames) {
     const RenderConstants rc = renderConstants(g);
     resolveSlots(g);
+    if (frames <= 0) return;
     // With no harmonic weight the full sum adds only zeros to the fundamental's
     // point, so reading that point alone gives the same bits.
     const bool plain = g.harmonics == 0.0f;
-    double frequency = g.noteFrequency;
-    for (int32_t n = 0; n < frames; ++n) {
-        stepSlots(g);
-        g.oscLevel[0] = g.slots[SlotOsc1Level].value;
-        g.oscLevel[1] = g.slots[SlotOsc2Level].value;
-
-        frequency = g.noteFrequency;
-        if (g.slideActive) {
-            frequency = frequency + (static_cast<double>(g.glideFrom) - frequency) * g.glideWeight;
-            g.glideWeight = toFloat(static_cast<double>(g.glideWeight) - rc.glideStep);
+    const PointSource source = plain ? PointSource::Plain
+                               : prepareHarmonicSums(g, rc) ? PointSource::Sums
+                                                            : PointSource::Direct;
+    double frequency = 0;
+    Batch b;
+    for (int32_t done = 0; done < frames; done += kBatchFrames) {
+        const int32_t count = std::min(frames - done, kBatchFrames);
+        float* out = mono + done;
+        stepSlots(g, count, done == 0, b);
+        frequency = source == PointSource::Plain  ? runOscillators<PointSource::Plain>(g, rc, count, b, out)
+                    : source == PointSource::Sums ? runOscillators<PointSource::Sums>(g, rc, count, b, out)
+                                                  : runOscillators<PointSource::Direct>(g, rc, count, b, out);
+        if (!rc.bypassFilter) {
+            filterCoefficients(g, rc, count, b);
+            finishFrames(g, count, b, out);
         }
-        const float f1 = toFloat(frequency * g.slots[SlotOsc1Pitch].value);
-        const float f2 = toFloat(frequency * g.slots[SlotOsc2Pitch].value);
-
-        double acc = 0;
-        runOscillator(g, rc, 0, f1, plain, acc);
-        if (rc.oscillatorCount == 2) {
-            if (rc.combine) {
-                const double saved = toFloat(acc);
-                acc = 0;
-                runOscillator(g, rc, 1, f2, plain, acc);
-                acc = rc.subtract ? saved - acc : saved * acc * kRingScale;
-            } else {
-                runOscillator(g, rc, 1, f2, plain, acc);
-            }
-        }
-
-        double x = rc.bypassFilter ? acc : filterFrame(g, rc, acc, f1);
-        if (g.volumeByte != 255) x = x * g.volume;
-        const double d = static_cast<double>(g.declickWeight) - kDeclickStep;
-        g.declickWeight = toFloat(d);
-        if (d >= 0) x = x + (static_cast<double>(g.lastOutput) - x) * d;
-        g.lastOutput = toFloat(x);
-        mono[n] = g.lastOutput;
     }
-    if (frames > 0) g.lastFrequency = toFloat(frequency);
+    g.oscLevel[0] = g.slots[SlotOsc1Level].value;
+    g.oscLevel[1] = g.slots[SlotOsc2Level].value;
+    g.lastFrequency = toFloat(frequency);
 }
 
 }  // namespace kel

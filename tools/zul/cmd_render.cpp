@@ -27,6 +27,7 @@ struct RenderOptions {
     std::string format;
     bool force = false;
     bool quiet = false;
+    int threads = kel::hardwareThreads();
     std::vector<std::string> samples;  // KEY=FILE
 };
 
@@ -65,7 +66,7 @@ void drawProgress(uint64_t done, uint64_t total) {
 
 void runRender(RenderOptions& options, CLI::App* render) {
     const SongInput song = readCheckedSong(options.song);
-    kel::OfflineRender renderer(song.image());
+    kel::OfflineRender renderer(song.image(), kel::standardCatalog(), options.threads);
     if (!options.samples.empty() && attachSampleFiles(renderer.player(), options.samples) == 0 && !options.quiet)
         std::fprintf(stderr, "zul: the song has no Sampler, so --sample changes nothing\n");
 
@@ -133,6 +134,8 @@ void addRenderCommand(CLI::App& zul) {
                      "KEY=FILE: every Sampler plays the 16-bit mono WAV FILE on key KEY (1 to 254); repeatable")
         ->allow_extra_args(false)
         ->check(CLI::Validator(sampleOptionProblem, "KEY=FILE"));
+    render->add_option("--threads", options->threads, "Threads that render (default: one per core); the output is the same")
+        ->check(CLI::Range(1, 256));
     render->add_flag("-q,--quiet", options->quiet, "No progress bar and no summary");
     render->callback([options, render] { runRender(*options, render); });
 }

@@ -1,0 +1,21 @@
+// What the graph needs to spread a chunk over several threads: a way to run
+// one job on all of them at once. The render pool provides one; without it
+// the graph renders everything on the calling thread.
+#pragma once
+
+namespace kel {
+
+struct ParallelRunner {
+    void* context = nullptr;
+    int threads = 1;
+    // Runs job(arg, 0) on the calling thread and job(arg, t), t = 1 ..
+    // threads - 1, on every other thread that is free while the caller's call
+    // runs; returns when all of these calls have returned. The job must get
+    // its work done even if the caller runs it alone.
+    void (*run)(void* context, void (*job)(void* arg, int thread), void* arg) = nullptr;
+    // Called by a thread of a job that waits for another one, with the number
+    // of times it has found nothing to do in a row.
+    void (*idle)(int polls) = nullptr;
+};
+
+}  // namespace kel

@@ -1,0 +1,121 @@
+#include "engine/render_pool.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
+namespace kel {
+
+namespace {
+
+// How long an idle thread polls before it sleeps: longer than the gap between
+// two chunks of one block, far shorter than a block. After the first few
+// microseconds it polls with yields.
+constexpr auto kSpinTime = std::chrono::microseconds(100);
+constexpr int kPausedPolls = 256;
+
+void relax() {
+#if defined(__x86_64__) || defined(__i386__)
+    _mm_pause();
+#endif
+}
+
+// A pause at first, then a yield, so that a thread that the machine's other
+// work has pushed aside gets on.
+void idle(int polls) {
+    if (polls < kPausedPolls)
+        relax();
+    else
+        std::this_thread::yield();
+}
+
+// Waits until value differs from old: polls for kSpinTime, then sleeps.
+template <typename T>
+T awaitChange(const std::atomic<T>& value, T old) {
+    T now;
+    const auto start = std::chrono::steady_clock::now();
+    for (int polls = 0; (now = value.load(std::memory_order_acquire)) == old; ++polls) {
+        if (polls < kPausedPolls || std::chrono::steady_clock::now() - start < kSpinTime) {
+            idle(polls);
+        } else {
+            value.wait(old, std::memory_order_acquire);
+        }
+    }
+    return now;
+}
+
+}  // namespace
+
+// A job is open from its start until the caller's own call returns. A
+// worker joins it only if it wakes while the job is open, so a worker that
+// the machine's other work keeps waiting costs the job nothing: the caller
+// waits only for workers inside the job.
+struct RenderPool::Workers {
+    std::atomic<uint32_t> generation{0};  // one step per job (and one to stop)
+    std::atomic<bool> open{false};
+    std::atomic<int> inside{0};  // workers inside the current job
+    bool stopping = false;
+    void (*job)(void*, int) = nullptr;
+    void* arg = nullptr;
+    std::vector<std::thread> threads;
+
+    void loop(int index) {
+        uint32_t seen = 0;
+        for (;;) {
+            seen = awaitChange(generation, seen);
+            if (stopping) return;
+            inside.fetch_add(1);
+            if (open.load() && generation.load() == seen) job(arg, index);
+            if (inside.fetch_sub(1) == 1) inside.notify_all();
+        }
+    }
+};
+
+RenderPool::RenderPool(int threads) : threads_(threads < 1 ? 1 : threads), workers_(std::make_unique<Workers>()) {
+    for (int t = 1; t < threads_; ++t) workers_->threads.emplace_back([this, t] { workers_->loop(t); });
+}
+
+RenderPool::~RenderPool() {
+    workers_->stopping = true;
+    workers_->generation.fetch_add(1, std::memory_order_release);
+    workers_->generation.notify_all();
+    for (std::thread& thread : workers_->threads) thread.join();
+}
+
+void RenderPool::run(void (*job)(void* arg, int thread), void* arg) {
+    Workers& w = *workers_;
+    if (threads_ > 1) {
+        w.job = job;
+        w.arg = arg;
+        w.open.store(true);
+        w.generation.fetch_add(1);
+        w.generation.notify_all();
+    }
+    job(arg, 0);
+    if (threads_ > 1) {
+        w.open.store(false);
+        for (int in; (in = w.inside.load()) != 0;) awaitChange(w.inside, in);
+    }
+}
+
+ParallelRunner RenderPool::runner() {
+    ParallelRunner r;
+    r.context = this;
+    r.threads = threads_;
+    r.idle = idle;
+    r.run = [](void* context, void (*job)(void*, int), void* arg) { static_cast<RenderPool*>(context)->run(job, arg); };
+    return r;
+}
+
+int hardwareThreads() {
+    const unsigned n = std::thread::hardware_concurrency();
+    return n == 0 ? 1 : static_cast<int>(n);
+}
+
+}  // namespace kel

@@ -1,0 +1,137 @@
+// Rendering is a pure function of the image and the frame count, whatever
+// the batching inside the modules and however many threads share the graph:
+// the embedded song against a digest of the bytes the engine gave before it
+// rendered in batches and threads, and random images on one and on several
+// threads.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <vector>
+
+#include "app/embedded_song.h"
+#include "engine/graph_tasks.h"
+#include "engine/offline_render.h"
+#include "engine/song_check.h"
+#include "tests/support/song_builder.h"
+#include "tests/tools/random_song.h"
+
+namespace kel {
+namespace {
+
+uint64_t fnv1a(const std::vector<int16_t>& pcm) {
+    uint64_t h = 0xcbf29ce484222325u;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(pcm.data());
+    for (size_t i = 0; i < pcm.size() * sizeof(int16_t); ++i) h = (h ^ bytes[i]) * 0x100000001b3u;
+    return h;
+}
+
+// With threads, every chunk is shared, however little work it holds.
+std::vector<int16_t> render(const SongImage& image, uint64_t frames, int threads, uint64_t piece = 16384) {
+    OfflineRender renderer(image, standardCatalog(), threads);
+    if (threads > 1) renderer.player().graphTasks->minimumSavingNanoseconds = 0;
+    std::vector<int16_t> pcm(2 * frames);
+    for (uint64_t done = 0; done < frames; done += piece) renderer.render(&pcm[2 * done], std::min(piece, frames - done));
+    return pcm;
+}
+
+// The first 10 seconds (the intro: pad, arpeggio, chords, hats), as they
+// were rendered frame by frame on one thread before.
+TEST(ThreadedRender, EmbeddedSongKeepsItsBytes) {
+    constexpr uint64_t kFrames = 441000;
+    constexpr uint64_t kDigest = 0x2c79530abbf4cfa4u;
+    EXPECT_EQ(fnv1a(render(embeddedSong(), kFrames, 1)), kDigest);
+    EXPECT_EQ(fnv1a(render(embeddedSong(), kFrames, 2, 1000)), kDigest);
+    EXPECT_EQ(fnv1a(render(embeddedSong(), kFrames, 3, 777)), kDigest);
+}
+
+// Two module types whose timing tests the order of the tasks. A Counter
+// source writes how often it has rendered; the slow one (data byte 1), while
+// `pairing` is on, first waits (up to 100 ms) for the quick one (data byte 0)
+// of the same chunk, which so runs on the other thread, and then for 1 ms
+// more. A Doubler effect doubles its input.
+std::atomic<bool> pairing{false};
+std::atomic<int> quickRenders{0};
+struct Counter : Module {
+    int renders = 0;
+};
+uint8_t counterInit(Module*) { return ModuleFlags::Source; }
+uint8_t doublerInit(Module*) { return 0; }
+void noSet(Module*, const uint8_t*, uint8_t) {}
+void noReset(Module*) {}
+void counterRender(Module* m, float* mono, int32_t frames, float*) {
+    const int renders = ++static_cast<Counter*>(m)->renders;
+    const bool slow = m->data[0] == 1;
+    if (slow && pairing) {
+        using Clock = std::chrono::steady_clock;
+        const auto giveUp = Clock::now() + std::chrono::milliseconds(100);
+        while (quickRenders < renders && Clock::now() < giveUp) {
+        }
+        const auto until = Clock::now() + std::chrono::milliseconds(1);
+        while (Clock::now() < until) {
+        }
+    }
+    for (int32_t j = 0; j < frames; ++j) mono[j] = static_cast<float>(renders);
+    if (!slow) ++quickRenders;
+}
+void doublerRender(Module*, float* mono, int32_t frames, float*) {
+    for (int32_t j = 0; j < frames; ++j) mono[j] *= 2;
+}
+uint32_t noBytes(uint8_t) { return 1; }
+uint64_t noMemory(const uint8_t*, int32_t) { return 0; }
+const ModuleKind kCounter = {"Counter", [] { return static_cast<Module*>(new Counter()); },
+                             [](Module* m) { delete static_cast<Counter*>(m); },
+                             {counterInit, noSet, counterRender, noReset}, noBytes, noMemory};
+const ModuleKind kDoubler = {"Doubler", [] { return new Module(); }, [](Module* m) { delete m; },
+                             {doublerInit, noSet, doublerRender, noReset}, noBytes, noMemory};
+const ModuleKind* const kTimingKinds[] = {&kCounter, &kDoubler};
+const ModuleCatalog kTimingCatalog = {kTimingKinds, 2};
+
+// A slow source feeding an effect, beside a quick source: the thread done
+// with the quick one must wait for the slow one before it runs the effect.
+TEST(ThreadedRender, EffectsWaitForTheirInputs) {
+    test::SongBuilder song;
+    const auto module = [](uint8_t type, uint8_t data) {
+        test::ModuleSpec m;
+        m.type = type;
+        m.fixedBytes = 1;
+        m.initialRow = {0};
+        m.data = {data};
+        return m;
+    };
+    const int doubler = song.addModule(module(1, 0));
+    const int slow = song.addModule(module(0, 1));
+    const int quick = song.addModule(module(0, 0));
+    song.addRoute(slow, doubler);
+    song.addRoute(doubler, 0);
+    song.addRoute(quick, 0);
+    const std::vector<uint8_t> bytes = song.build();
+    std::vector<int16_t> pcm[2];
+    for (int threads : {1, 2}) {
+        OfflineRender renderer(test::imageOf(bytes), kTimingCatalog, threads);
+        if (threads > 1) renderer.player().graphTasks->minimumSavingNanoseconds = 0;
+        pairing = threads > 1;
+        quickRenders = 0;
+        pcm[threads - 1].resize(2 * 884 * 20);
+        renderer.render(pcm[threads - 1].data(), 884 * 20);
+    }
+    pairing = false;
+    EXPECT_EQ(pcm[1], pcm[0]);
+}
+
+TEST(ThreadedRender, RandomImagesAreTheSameOnSeveralThreads) {
+    int rendered = 0;
+    for (uint32_t seed = 1; rendered < 40; ++seed) {
+        const std::vector<uint8_t> bytes = test::RandomSong(seed).make(test::RandomSong::Layout::Usual);
+        const SongImage image{bytes.data(), bytes.size()};
+        if (checkSong(image).found() || image.header().moduleCount < 3) continue;
+        ++rendered;
+        const std::vector<int16_t> one = render(image, 30000, 1);
+        ASSERT_EQ(render(image, 30000, 2), one) << "seed " << seed;
+        ASSERT_EQ(render(image, 30000, 4, 501), one) << "seed " << seed;
+    }
+}
+
+}  // namespace
+}  // namespace kel
