@@ -11,7 +11,7 @@
 
 #include "app/embedded_song.h"
 #include "engine/offline_render.h"
-#include "tools/zul/song_source_builder.h"
+#include "tools/song_format/song_source_builder.h"
 
 namespace {
 
