@@ -6,13 +6,22 @@
 export const SAMPLE_RATE = 44100;
 const ROWS_PER_PATTERN = 16;
 
-function engineImports() {
+// `engine.instance` is set once the module is instantiated.
+function engineImports(engine) {
   return {
     // Views of the memory are made afresh after every call, so growth needs no notice.
     env: { emscripten_notify_memory_growth() {} },
     wasi_snapshot_preview1: {
       proc_exit(code) {
         throw new Error(`the engine stopped with exit code ${code}`);
+      },
+      // The engine times a chunk's modules to decide whether to share them
+      // between threads; here there is one thread, so any clock will do, and
+      // an AudioWorklet's scope has Date but not performance.
+      clock_time_get(id, precision, out) {
+        const memory = engine.instance.exports.memory;
+        new DataView(memory.buffer).setBigUint64(out, BigInt(Date.now()) * 1000000n, true);
+        return 0;
       },
     },
   };
@@ -39,13 +48,17 @@ export class Engine {
 
   // From a WebAssembly.Module or the bytes of kelvatry.wasm.
   static async create(wasm) {
-    const result = await WebAssembly.instantiate(wasm, engineImports());
-    return new Engine(result.instance ?? result);
+    const engine = {};
+    const result = await WebAssembly.instantiate(wasm, engineImports(engine));
+    engine.instance = result.instance ?? result;
+    return new Engine(engine.instance);
   }
 
   // Synchronously, from a compiled module (for the AudioWorklet).
   static fromModule(module) {
-    return new Engine(new WebAssembly.Instance(module, engineImports()));
+    const engine = {};
+    engine.instance = new WebAssembly.Instance(module, engineImports(engine));
+    return new Engine(engine.instance);
   }
 
   #text(pointer) {
