@@ -1,7 +1,6 @@
 #include "engine/graph_tasks.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 
 #include "engine/graph.h"
@@ -82,10 +81,10 @@ void planTasks(PlayerState& player, GraphTasks& t) {
 
 void runTask(GraphTasks& t, int i) {
     const int k = t.module[i];
-    const auto start = std::chrono::steady_clock::now();
+    double (*const nanoseconds)() = t.player->parallel.nanoseconds;
+    const double start = nanoseconds();
     renderModule(*t.player, k, t.frames);
-    const std::chrono::duration<double, std::nano> spent = std::chrono::steady_clock::now() - start;
-    t.nanosecondsPerFrame[k] = static_cast<float>(spent.count() / t.frames);
+    t.nanosecondsPerFrame[k] = static_cast<float>((nanoseconds() - start) / t.frames);
 }
 
 bool inputsDone(const GraphTasks& t, int i) {

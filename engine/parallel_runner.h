@@ -16,6 +16,9 @@ struct ParallelRunner {
     // Called by a thread of a job that waits for another one, with the number
     // of times it has found nothing to do in a row.
     void (*idle)(int polls) = nullptr;
+    // A steady clock in nanoseconds, to weigh the modules' costs. It lives
+    // with the pool so that a one-thread player links no clock of its own.
+    double (*nanoseconds)() = nullptr;
 };
 
 }  // namespace kel

@@ -109,6 +109,9 @@ ParallelRunner RenderPool::runner() {
     r.context = this;
     r.threads = threads_;
     r.idle = idle;
+    r.nanoseconds = [] {
+        return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    };
     r.run = [](void* context, void (*job)(void*, int), void* arg) { static_cast<RenderPool*>(context)->run(job, arg); };
     return r;
 }
