@@ -2,8 +2,6 @@
 // stops when it is dismissed, however that happens.
 #include <windows.h>
 
-#include <string>
-
 #include "app/credits.h"
 #include "app/embedded_song.h"
 #include "audio/audio_output.h"
@@ -16,7 +14,12 @@ kel::AudioOutput output;
 
 // The one way kelvatry.exe fails: one box with the reason, and exit code 1.
 int cannotPlay(const char* what) {
-    const std::string text = std::string("The music cannot play because ") + what + ".\n\n" + output.error + ".";
+    kel::ErrorText text;
+    text = "The music cannot play because ";
+    text += what;
+    text += ".\n\n";
+    text += output.error.c_str();
+    text += ".";
     MessageBoxA(nullptr, text.c_str(), kel::kCreditsCaption, MB_OK | MB_ICONERROR);
     return 1;
 }

@@ -28,7 +28,7 @@ struct BlockStatus {
 struct AudioOutput {
     const SoundBackend* backend = &platformSoundBackend();
     void* device = nullptr;
-    std::string error;  // why openAudio or startSong failed
+    ErrorText error;  // why openAudio or startSong failed
     FeederThread feeder;
     PlayerState* player = nullptr;  // the song the feeder plays, set by startSong
     uint64_t framesRendered = 0;                  // owned by the thread that renders

@@ -39,14 +39,16 @@ void release(DirectSoundDevice* d) {
     delete d;
 }
 
-void describeFailure(const char* call, HRESULT result, std::string& error) {
-    error = std::string(call) + " failed with error " + windowsErrorCode(static_cast<uint32_t>(result));
+void describeFailure(const char* call, HRESULT result, ErrorText& error) {
+    error = call;
+    error += " failed with error ";
+    appendWindowsErrorCode(error, static_cast<uint32_t>(result));
 }
 
 // The device and both buffers, or null with the call that failed. The
 // results of SetCooperativeLevel and SetFormat are not checked: without them
 // the device still plays the ring, converting it to its own format.
-void* open(const SoundFormat& format, std::string& error) {
+void* open(const SoundFormat& format, ErrorText& error) {
     auto* d = new DirectSoundDevice();
     HRESULT result = DirectSoundCreate8(nullptr, &d->device, nullptr);
     if (FAILED(result)) {
@@ -113,7 +115,7 @@ void unlock(void* device, const RingRegion* region) {
 
 RingAccess ring(void* device) { return RingAccess{device, lock, unlock}; }
 
-bool play(void* device, std::string& error) {
+bool play(void* device, ErrorText& error) {
     DirectSoundDevice& d = self(device);
     d.ringBuffer->SetCurrentPosition(0);
     const HRESULT result = d.ringBuffer->Play(0, 0, DSBPLAY_LOOPING);

@@ -3,7 +3,8 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
-#include <string>
+
+#include "audio/error_text.h"
 
 namespace kel {
 
@@ -15,7 +16,7 @@ public:
 
     // Runs body(context) on a new thread. False, with the reason, if the
     // platform starts none.
-    bool start(void (*body)(void*), void* context, std::string& error);
+    bool start(void (*body)(void*), void* context, ErrorText& error);
 
     // Returns once the thread has ended. `running` is the flag the body
     // clears as it leaves its loop.

@@ -13,13 +13,14 @@ void FeederThread::run(void* self) {
     thread->body_(thread->context_);
 }
 
-bool FeederThread::start(void (*body)(void*), void* context, std::string& error) {
+bool FeederThread::start(void (*body)(void*), void* context, ErrorText& error) {
     body_ = body;
     context_ = context;
     try {
         handle_ = new std::thread(run, static_cast<void*>(this));
     } catch (const std::system_error& e) {
-        error = std::string("cannot start the feeder thread: ") + e.what();
+        error = "cannot start the feeder thread: ";
+        error += e.what();
         return false;
     }
     return true;

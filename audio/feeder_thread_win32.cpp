@@ -19,12 +19,13 @@ void FeederThread::run(void* self) {
     thread->body_(thread->context_);
 }
 
-bool FeederThread::start(void (*body)(void*), void* context, std::string& error) {
+bool FeederThread::start(void (*body)(void*), void* context, ErrorText& error) {
     body_ = body;
     context_ = context;
     HANDLE thread = CreateThread(nullptr, 0, threadEntry, this, 0, nullptr);
     if (thread == nullptr) {
-        error = "CreateThread failed with error " + windowsErrorCode(GetLastError());
+        error = "CreateThread failed with error ";
+        appendWindowsErrorCode(error, GetLastError());
         return false;
     }
     SetThreadPriority(thread, THREAD_PRIORITY_TIME_CRITICAL);

@@ -24,13 +24,13 @@ void fill(void* user, Uint8* stream, int length) {
 // SDL's device thread runs from open to close and hands the device silence
 // while paused. Opened only for playback, the device's stream is exactly the
 // song from its first frame to the stop, with no silence before or after.
-SDL_AudioDeviceID openDevice(SdlDevice& device, std::string& error) {
+SDL_AudioDeviceID openDevice(SdlDevice& device, ErrorText& error) {
     const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &device.audioFormat, nullptr, 0);
     if (id == 0) error = SDL_GetError();
     return id;
 }
 
-void* open(const SoundFormat& format, std::string& error) {
+void* open(const SoundFormat& format, ErrorText& error) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         error = SDL_GetError();
         return nullptr;
@@ -58,7 +58,7 @@ SdlDevice& self(void* device) { return *static_cast<SdlDevice*>(device); }
 
 RingAccess ring(void* device) { return self(device).ring->access(); }
 
-bool play(void* device, std::string& error) {
+bool play(void* device, ErrorText& error) {
     SdlDevice& d = self(device);
     if (d.id != 0) return true;
     d.ring->start();

@@ -4,8 +4,8 @@
 // provides one backend (chosen at build time); tests bring their own.
 #pragma once
 #include <cstdint>
-#include <string>
 
+#include "audio/error_text.h"
 #include "engine/ring.h"
 
 namespace kel {
@@ -19,12 +19,12 @@ struct SoundFormat {
 struct SoundBackend {
     // Opens the default output for the format. Null on failure, with the
     // platform's reason in `error`.
-    void* (*open)(const SoundFormat& format, std::string& error);
+    void* (*open)(const SoundFormat& format, ErrorText& error);
     // The renderer's access to the ring; valid until close.
     RingAccess (*ring)(void* device);
     // Starts looping playback at byte 0. False, with the reason, if the
     // device is no longer available.
-    bool (*play)(void* device, std::string& error);
+    bool (*play)(void* device, ErrorText& error);
     // Byte offset into the ring of the next frame the device plays.
     uint32_t (*playCursor)(void* device);
     // Blocks the device played before the renderer had written them again,

@@ -2,7 +2,7 @@
 # or RTTI, link-time optimisation, unused sections dropped, symbols stripped,
 # and the GCC run-time (libgcc, libstdc++) linked in, so that it imports
 # system DLLs only.
-add_compile_options(-fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables -ffunction-sections)
+add_compile_options(-fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables -ffunction-sections -fomit-frame-pointer)
 # Function-local statics are first reached on the main thread, while the
 # player starts and before the feeder thread exists: no guards needed.
 add_compile_options(-fno-threadsafe-statics)

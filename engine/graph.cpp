@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "engine/exact_math.h"
-#include "engine/graph_tasks.h"
 
 namespace kel {
 
@@ -17,9 +16,32 @@ const ModuleOps& opsOf(const PlayerState& player, int k) {
     return player.catalog->kind(player.modules[k]->type)->ops;
 }
 
-// The mixing loops work on pairs of floats with pairs of doubles: each lane
-// does exactly what the one-sample statement does (widen, multiply, add,
-// round to float), two at a time.
+// The mixing loops: out = coefficient * in + out, widened to double and
+// rounded to float. Built for speed they work on pairs of floats with pairs
+// of doubles, each lane doing exactly what the one-sample statement does;
+// built for size (the Windows player), one sample at a time.
+#ifdef __OPTIMIZE_SIZE__
+
+void addScaled(float* to, const float* from, double g, int32_t frames) {
+    for (int32_t j = 0; j < frames; ++j) to[j] = toFloat(g * from[j] + to[j]);
+}
+
+// Route into the master: channel 0 takes right * a, channel 1 left * b.
+void mixFrame(float* out, double a, double b, double right, double left) {
+    out[0] = toFloat(right * a + out[0]);
+    out[1] = toFloat(left * b + out[1]);
+}
+
+void mixMono(float* out, const float* in, double right, double left, int32_t frames) {
+    for (int32_t j = 0; j < frames; ++j) mixFrame(out + 2 * j, in[j], in[j], right, left);
+}
+
+void mixStereo(float* out, const float* in, double right, double left, int32_t frames) {
+    for (int32_t j = 0; j < frames; ++j) mixFrame(out + 2 * j, in[2 * j], in[2 * j + 1], right, left);
+}
+
+#else
+
 using Float2 = float __attribute__((vector_size(8)));
 using Double2 = double __attribute__((vector_size(16)));
 
@@ -56,6 +78,8 @@ void mixStereo(float* out, const float* in, double right, double left, int32_t f
     const Double2 coefficient = {right, left};
     for (int32_t j = 0; j < frames; ++j) store(out + 2 * j, coefficient * widen(in + 2 * j) + widen(out + 2 * j));
 }
+
+#endif
 
 }  // namespace
 
@@ -129,8 +153,8 @@ void mixRoutes(const PlayerState& player, float* out, int32_t first, int32_t end
 
 void mixMaster(PlayerState& player, float* out, int32_t frames) {
     std::memset(player.renderedFlags, 0, sizeof player.renderedFlags);
-    if (player.graphTasks) {
-        renderGraphTasks(player, out, frames);
+    if (player.mixThroughTasks) {
+        player.mixThroughTasks(player, out, frames);
         return;
     }
     for (int r = 0; r < player.header.routeCount; ++r) {

@@ -139,7 +139,9 @@ void GraphTasksDeleter::operator()(GraphTasks* tasks) const { delete tasks; }
 
 void useThreads(PlayerState& player, const ParallelRunner& runner) {
     player.parallel = runner;
-    player.graphTasks.reset(runner.threads > 1 ? new GraphTasks() : nullptr);
+    const bool shared = runner.threads > 1;
+    player.graphTasks.reset(shared ? new GraphTasks() : nullptr);
+    player.mixThroughTasks = shared ? renderGraphTasks : nullptr;
 }
 
 void renderGraphTasks(PlayerState& player, float* out, int32_t frames) {

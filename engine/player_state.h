@@ -62,10 +62,13 @@ struct PlayerState {
 
     // Graph (one chunk), sequencer and renderer counters.
     uint8_t renderedFlags[kMaxModules] = {};
-    // Threads the graph may share a chunk with, and its task list for them
-    // (see graph_tasks.h); none by default.
+    // Threads the graph may share a chunk with, its task list for them and
+    // the master mix through that list (see graph_tasks.h); none by default.
+    // Reached through a pointer that useThreads sets, so that a one-thread
+    // player links none of it.
     ParallelRunner parallel;
     std::unique_ptr<GraphTasks, GraphTasksDeleter> graphTasks;
+    void (*mixThroughTasks)(PlayerState& player, float* out, int32_t frames) = nullptr;
     int32_t rowIndex = 0;
     uint8_t rowScratch[kRowScratchBytes] = {};
     int32_t framesLeftInRow = 0;

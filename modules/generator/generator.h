@@ -85,10 +85,14 @@ struct Envelope {
 
 struct ModSlot {
     // Unset selectors read as "no envelope" until a row gives them a value.
-    uint8_t select = kNoEnvelope;
-    int32_t position = kResetPosition;
-    float value = 1.0f;
-    const Envelope* envelope = nullptr;  // derived from select at every render call
+    // Set by a constructor, not member initialisers: for an array of slots
+    // those become a block copied from a writable data section, which in the
+    // Windows player would be a 512-byte section of its own.
+    ModSlot() : select(kNoEnvelope), position(kResetPosition), value(1.0f), envelope(nullptr) {}
+    uint8_t select;
+    int32_t position;
+    float value;
+    const Envelope* envelope;  // derived from select at every render call
 };
 
 // An oscillator's harmonic sum at every point of its table, for one table

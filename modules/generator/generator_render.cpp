@@ -103,19 +103,29 @@ double harmonicSum(const float* table, uint32_t i, const float* w) {
     return eighth + (seventh + s);
 }
 
+// The oscillator pass takes its choices (point source, filter bypass) as
+// arguments. Built for speed, it is inlined wherever they are constants, so
+// each choice gets its own copy with them folded in; built for size (the
+// Windows player), one copy decides as it goes. The arithmetic is the same.
+#ifdef __OPTIMIZE_SIZE__
+#define KEL_FOLDED inline
+#else
+#define KEL_FOLDED [[gnu::always_inline]] inline
+#endif
+
 // Where an oscillator's point values come from: the table itself (no
 // harmonics), its harmonic sums, or the sum formed frame by frame.
 enum class PointSource { Plain, Sums, Direct };
 
 // Adds oscillator o of every voice to acc for one frame and advances its phases.
-template <PointSource Source>
-inline void oscillatorFrame(float (*phase)[kOscillators], const float (*phaseStep)[kOscillators], int voices, int o,
-                            const float* table, const double* sums, const float* weights, double level,
-                            float frequency, double& acc) {
+KEL_FOLDED void oscillatorFrame(float (*phase)[kOscillators], const float (*phaseStep)[kOscillators],
+                                                   int voices, int o, const float* table, const double* sums,
+                                                   const float* weights, PointSource source, double level,
+                                                   float frequency, double& acc) {
     for (int v = 0; v < voices; ++v) {
         const uint32_t i = wrappedIndex(static_cast<double>(phase[v][o]) * 2048.0, kWaveMask);
-        const double s = Source == PointSource::Plain  ? static_cast<double>(table[i])
-                         : Source == PointSource::Sums ? sums[i]
+        const double s = source == PointSource::Plain  ? static_cast<double>(table[i])
+                         : source == PointSource::Sums ? sums[i]
                                                        : harmonicSum(table, i, weights);
         acc = acc + s * level;
         phase[v][o] = toFloat(static_cast<double>(phase[v][o]) + static_cast<double>(phaseStep[v][o]) * frequency);
@@ -146,8 +156,8 @@ private:
 // The glide, both oscillators and their combination, frame after frame;
 // keeps f1 and the sum for the filter's passes or, with the filter bypassed,
 // finishes each frame into mono at once. Returns the last frame's F.
-template <PointSource Source, bool Bypass>
-double runOscillatorFrames(Generator& g, const RenderConstants& rc, int32_t frames, Batch& b, float* mono) {
+KEL_FOLDED double oscillatorPass(Generator& g, const RenderConstants& rc, int32_t frames, Batch& b,
+                                                    float* mono, PointSource source, bool bypass) {
     Finisher finish(g);
     double frequency = g.noteFrequency;
     float glideWeight = g.glideWeight;
@@ -169,35 +179,48 @@ double runOscillatorFrames(Generator& g, const RenderConstants& rc, int32_t fram
         double acc = 0;
         // Without a table an oscillator contributes nothing and its phases stand still.
         if (table0)
-            oscillatorFrame<Source>(phase, g.phaseStep, voices, 0, table0, sums0, rc.weights,
-                                    b.slotValue[SlotOsc1Level][n], f1, acc);
+            oscillatorFrame(phase, g.phaseStep, voices, 0, table0, sums0, rc.weights, source,
+                            b.slotValue[SlotOsc1Level][n], f1, acc);
         if (table1) {
             const double level = b.slotValue[SlotOsc2Level][n];
             const float f2 = toFloat(frequency * b.slotValue[SlotOsc2Pitch][n]);
-            if (rc.combine) {
-                const double saved = toFloat(acc);
-                acc = 0;
-                oscillatorFrame<Source>(phase, g.phaseStep, voices, 1, table1, sums1, rc.weights, level, f2, acc);
-                acc = rc.subtract ? saved - acc : saved * acc * kRingScale;
-            } else {
-                oscillatorFrame<Source>(phase, g.phaseStep, voices, 1, table1, sums1, rc.weights, level, f2, acc);
-            }
+            // Combined, the second oscillator sums on its own.
+            const double first = toFloat(acc);
+            if (rc.combine) acc = 0;
+            oscillatorFrame(phase, g.phaseStep, voices, 1, table1, sums1, rc.weights, source, level, f2, acc);
+            if (rc.combine) acc = rc.subtract ? first - acc : first * acc * kRingScale;
         }
-        if (Bypass)
+        if (bypass)
             mono[n] = finish(acc);
         else
             b.acc[n] = acc;
     }
     std::copy(&phase[0][0], &phase[0][0] + kVoices * kOscillators, &g.phase[0][0]);
     g.glideWeight = glideWeight;
-    if (Bypass) finish.store(g);
+    if (bypass) finish.store(g);
     return frequency;
 }
 
-template <PointSource Source>
-double runOscillators(Generator& g, const RenderConstants& rc, int32_t frames, Batch& b, float* mono) {
-    return rc.bypassFilter ? runOscillatorFrames<Source, true>(g, rc, frames, b, mono)
-                           : runOscillatorFrames<Source, false>(g, rc, frames, b, mono);
+// The oscillator pass for this call's point source and filter setting.
+double runOscillators(Generator& g, const RenderConstants& rc, int32_t frames, Batch& b, float* mono,
+                      PointSource source) {
+    const bool bypass = rc.bypassFilter;
+#ifdef __OPTIMIZE_SIZE__
+    return oscillatorPass(g, rc, frames, b, mono, source, bypass);
+#else
+    switch (source) {
+        case PointSource::Plain:
+            return bypass ? oscillatorPass(g, rc, frames, b, mono, PointSource::Plain, true)
+                          : oscillatorPass(g, rc, frames, b, mono, PointSource::Plain, false);
+        case PointSource::Sums:
+            return bypass ? oscillatorPass(g, rc, frames, b, mono, PointSource::Sums, true)
+                          : oscillatorPass(g, rc, frames, b, mono, PointSource::Sums, false);
+        case PointSource::Direct:
+            break;
+    }
+    return bypass ? oscillatorPass(g, rc, frames, b, mono, PointSource::Direct, true)
+                  : oscillatorPass(g, rc, frames, b, mono, PointSource::Direct, false);
+#endif
 }
 
 // Brings each sounding oscillator's harmonic sums up to date where its table
@@ -337,9 +360,7 @@ void renderGenerator(Generator& g, float* mono, int32_t frames) {
         const int32_t count = std::min(frames - done, kBatchFrames);
         float* out = mono + done;
         stepSlots(g, count, done == 0, b);
-        frequency = source == PointSource::Plain  ? runOscillators<PointSource::Plain>(g, rc, count, b, out)
-                    : source == PointSource::Sums ? runOscillators<PointSource::Sums>(g, rc, count, b, out)
-                                                  : runOscillators<PointSource::Direct>(g, rc, count, b, out);
+        frequency = runOscillators(g, rc, count, b, out, source);
         if (!rc.bypassFilter) {
             filterCoefficients(g, rc, count, b);
             finishFrames(g, count, b, out);

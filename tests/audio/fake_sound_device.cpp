@@ -12,9 +12,9 @@ FakeDevice* last = nullptr;
 
 FakeDevice& self(void* device) { return *static_cast<FakeDevice*>(device); }
 
-void* open(const SoundFormat& format, std::string& error) {
+void* open(const SoundFormat& format, ErrorText& error) {
     if (!fakeScript().openError.empty()) {
-        error = fakeScript().openError;
+        error = fakeScript().openError.c_str();
         return nullptr;
     }
     last = new FakeDevice(format.ringBytes, static_cast<uint32_t>(format.blockFrames) * 4);
@@ -41,9 +41,9 @@ RingAccess ring(void* device) {
     return access;
 }
 
-bool play(void* device, std::string& error) {
+bool play(void* device, ErrorText& error) {
     if (!fakeScript().playError.empty()) {
-        error = fakeScript().playError;
+        error = fakeScript().playError.c_str();
         return false;
     }
     self(device).ring.start();

@@ -169,14 +169,14 @@ TEST_F(Feeder, StopWhileTheFeederCatchesUp) {
 TEST_F(Feeder, FailuresOfTheDeviceAreReportedWithTheirReason) {
     test::fakeScript().openError = "no device here";
     EXPECT_FALSE(openAudio(player, output));
-    EXPECT_EQ(output.error, "no device here");
+    EXPECT_STREQ(output.error.c_str(), "no device here");
 
     test::fakeScript() = {};
     test::fakeScript().playError = "device gone";
     ASSERT_TRUE(openAudio(player, output));
     loadSong(player, test::imageOf(song));
     EXPECT_FALSE(startSong(player, output));
-    EXPECT_EQ(output.error, "device gone");
+    EXPECT_STREQ(output.error.c_str(), "device gone");
     EXPECT_EQ(player.playing.load(), 0);
     EXPECT_FALSE(output.feeder.joinable());
 }

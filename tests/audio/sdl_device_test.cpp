@@ -56,9 +56,9 @@ protected:
 TEST_F(SdlDevice, PlaysTheSongFromItsFirstFrameAndStopsAtOnce) {
     // One block a millisecond: the ring goes round more than once.
     useDiskDriver("1");
-    ASSERT_TRUE(openAudio(player, output)) << output.error;
+    ASSERT_TRUE(openAudio(player, output)) << output.error.c_str();
     loadSong(player, test::imageOf(song));
-    ASSERT_TRUE(startSong(player, output)) << output.error;
+    ASSERT_TRUE(startSong(player, output)) << output.error.c_str();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     const auto written = [this] {
         std::error_code error;
@@ -92,9 +92,9 @@ TEST_F(SdlDevice, PlaysTheSongFromItsFirstFrameAndStopsAtOnce) {
 TEST_F(SdlDevice, StartAndStopAgainAndAgain) {
     useDiskDriver("0");
     for (int round = 0; round < 3; ++round) {
-        ASSERT_TRUE(openAudio(player, output)) << output.error;
+        ASSERT_TRUE(openAudio(player, output)) << output.error.c_str();
         loadSong(player, test::imageOf(song));
-        ASSERT_TRUE(startSong(player, output)) << output.error;
+        ASSERT_TRUE(startSong(player, output)) << output.error.c_str();
         if (round % 2) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         closeAudio(player, output);
         EXPECT_EQ(player.feederRunning.load(), 0);
@@ -104,7 +104,7 @@ TEST_F(SdlDevice, StartAndStopAgainAndAgain) {
 TEST_F(SdlDevice, MissingDriverGivesSdlsReason) {
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
     EXPECT_FALSE(openAudio(player, output));
-    EXPECT_NE(output.error.find("no-such-driver"), std::string::npos) << output.error;
+    EXPECT_NE(std::string(output.error.c_str()).find("no-such-driver"), std::string::npos) << output.error.c_str();
 }
 
 }  // namespace

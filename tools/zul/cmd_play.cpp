@@ -25,7 +25,7 @@ void runPlay(const std::string& path) {
     auto player = std::make_unique<kel::PlayerState>();
     kel::AudioOutput output;
     const auto cannotPlay = [&output](const std::string& what) {
-        return InputError("zul play: " + what + " (" + output.error +
+        return InputError("zul play: " + what + " (" + output.error.c_str() +
                           "); `zul render` can write the song to a WAV file instead");
     };
     if (!kel::openAudio(*player, output)) throw cannotPlay("no audio device could be opened");
