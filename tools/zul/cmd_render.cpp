@@ -7,11 +7,14 @@
 #include <vector>
 
 #include "engine/offline_render.h"
+#include "engine/song_loader.h"
 #include "tools/zul/commands.h"
+#include "tools/zul/module_choice.h"
 #include "tools/zul/pcm_output.h"
 #include "tools/zul/render_length.h"
 #include "tools/zul/render_stats.h"
 #include "tools/zul/sample_option.h"
+#include "tools/zul/section_stream.h"
 #include "tools/zul/song_input.h"
 #include "tools/zul/stop_signals.h"
 #include "tools/zul/zul_error.h"
@@ -29,6 +32,8 @@ struct RenderOptions {
     bool quiet = false;
     int threads = kel::hardwareThreads();
     std::vector<std::string> samples;  // KEY=FILE
+    SectionBounds section;
+    ModuleChoice choice;
 };
 
 std::string timeText(double seconds) {
@@ -66,15 +71,40 @@ void drawProgress(uint64_t done, uint64_t total) {
 
 void runRender(RenderOptions& options, CLI::App* render) {
     const SongInput song = readCheckedSong(options.song);
-    kel::OfflineRender renderer(song.image(), kel::standardCatalog(), options.threads);
-    if (!options.samples.empty() && attachSampleFiles(renderer.player(), options.samples) == 0 && !options.quiet)
-        std::fprintf(stderr, "zul: the song has no Sampler, so --sample changes nothing\n");
+    std::vector<uint8_t> image = song.bytes;
+    applyModuleChoice(image, song.moduleNames, options.choice);
+    const kel::SongImage view{image.data(), image.size()};
+    const kel::SongHeader header = view.header();
+    const int32_t rowFrames = kel::rowFrames(kel::kSampleRate, header.tempo);
 
     RenderLength length;
     if (render->count("--frames")) length.frames = options.frames;
     if (render->count("--seconds")) length.seconds = options.seconds;
     if (render->count("--loops")) length.loops = options.loops;
-    const uint64_t frames = renderFrames(length, renderer.loopFrames());
+    // Without --from or --to the song plays from its start for the length
+    // asked, through its loops; with them, --loops repeats the section.
+    SongSection section{0, kEndless};
+    uint64_t frames = 0, passes = 1;
+    if (options.section.from.empty() && options.section.to.empty()) {
+        frames = renderFrames(length, uint64_t{header.orderLength} * kel::kPatternRows * static_cast<uint64_t>(rowFrames));
+    } else {
+        section = songSection(options.section, header, rowFrames);
+        frames = renderFrames(length, section.frames());
+        if (length.frames || length.seconds)
+            section.to = kEndless;
+        else
+            passes = frames / section.frames();
+    }
+
+    int samplers = -1;
+    SectionStream::Prepare prepare;
+    if (!options.samples.empty())
+        prepare = [&options, &samplers](kel::PlayerState& player) {
+            const int found = attachSampleFiles(player, options.samples);
+            if (samplers < 0) samplers = found;
+        };
+    SectionStream stream(view, section, passes, options.threads, prepare);
+    if (samplers == 0 && !options.quiet) std::fprintf(stderr, "zul: the song has no Sampler, so --sample changes nothing\n");
 
     const PcmFormat format = chooseFormat(options);
     if (format == PcmFormat::Wav && frames > kMaxWavFrames)
@@ -96,7 +126,7 @@ void runRender(RenderOptions& options, CLI::App* render) {
                                                      : options.output + " was not written"));
         }
         const uint64_t count = std::min<uint64_t>(16384, frames - done);
-        renderer.render(buffer.data(), count);
+        stream.render(buffer.data(), count);
         stats.add(buffer.data(), 2 * count);
         output.write(buffer.data(), count);
         done += count;
@@ -126,6 +156,15 @@ void addRenderCommand(CLI::App& zul) {
     auto* loops = render->add_option("--loops", options->loops, "Render K loops of the song");
     frames->excludes(seconds)->excludes(loops);
     seconds->excludes(loops);
+    render->add_option("--from", options->section.from, "Start at order position POS, row ROW (from 0; the state is the song's there)")
+        ->type_name("POS[:ROW]");
+    auto* to = render->add_option("--to", options->section.to, "End the section before POS:ROW; --loops K renders it K times")
+                   ->type_name("POS[:ROW]");
+    to->excludes(frames)->excludes(seconds);
+    render->add_option("--solo", options->choice.solo, "Hear only this module (name or number) and its path to the master; repeatable")
+        ->allow_extra_args(false);
+    render->add_option("--mute", options->choice.mute, "Silence this module (name or number), which keeps running; repeatable")
+        ->allow_extra_args(false);
     render->add_option("--format", options->format, "wav or raw (default: from the output's extension, else wav)")
         ->check(CLI::IsMember({"wav", "raw"}));
     render->add_flag("--force", options->force, "Replace an existing output file");
