@@ -46,8 +46,8 @@ void runPlay(const PlayOptions& options) {
     SectionStream stream(view, section, options.loop ? 0 : 1, options.threads);
 
     StreamPlayback playback(stream);
-    if (!playback.start())
-        throw InputError("zul play: the song cannot play (" + playback.error() +
+    if (const char* failure = playback.start())
+        throw InputError("zul play: " + std::string(failure) + " (" + playback.error() +
                          "); `zul render` can write the song to a WAV file instead");
     const SongClock clock{kel::kSampleRate, rowFrames, header.orderLength, header.trackCount};
 

@@ -32,15 +32,15 @@ StreamPlayback::~StreamPlayback() {
     kel::unloadSong(*pacer_);
 }
 
-bool StreamPlayback::start() {
-    if (!kel::openAudio(*pacer_, output_)) return false;
+const char* StreamPlayback::start() {
+    if (!kel::openAudio(*pacer_, output_)) return "no audio device could be opened";
     opened_ = true;
     frames_.assign(2 * static_cast<size_t>(pacer_->BlockFrames), 0);
     blocks_ = std::make_unique<StreamBlock[]>(static_cast<size_t>(pacer_->blockCount()));
     device_ = pacer_->ring;
     pacer_->ring = kel::RingAccess{this, fill, nullptr};
     kel::loadSong(*pacer_, kel::SongImage{kEmptySong, sizeof kEmptySong});
-    return kel::startSong(*pacer_, output_);
+    return kel::startSong(*pacer_, output_) ? nullptr : "the audio device could not start playing";
 }
 
 // Called by the feeder for each block: the stream's frames go straight into

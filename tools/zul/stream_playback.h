@@ -34,8 +34,9 @@ public:
     explicit StreamPlayback(SectionStream& stream);
     ~StreamPlayback();
 
-    // Opens the device and starts playing: false, with error(), if it cannot.
-    bool start();
+    // Opens the device and starts playing. Null, or what failed (the
+    // device's own reason in error()).
+    const char* start();
     StreamPosition position() const;
     // Stops the device; "N blocks played before they were rendered", or empty.
     std::string stop();
