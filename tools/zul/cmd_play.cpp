@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "app/console_wait.h"
-#include "engine/song_loader.h"
 #include "tools/zul/module_choice.h"
 #include "tools/zul/play_status.h"
 #include "tools/zul/section_stream.h"
@@ -33,11 +32,10 @@ struct PlayOptions {
 
 void runPlay(const PlayOptions& options) {
     const SongInput song = readCheckedSong(options.song);
-    std::vector<uint8_t> image = song.bytes;
-    applyModuleChoice(image, song.moduleNames, options.choice);
-    const kel::SongImage view{image.data(), image.size()};
-    const kel::SongHeader header = view.header();
-    const int32_t rowFrames = kel::rowFrames(kel::kSampleRate, header.tempo);
+    const HeardSong heard = heardSong(song, options.choice);
+    const kel::SongImage view = heard.image();
+    const kel::SongHeader& header = heard.header;
+    const int32_t rowFrames = heard.rowFrames;
     // Without --to or --loop the song plays on through its loops until stopped.
     SongSection section{0, kEndless};
     if (!options.section.from.empty() || !options.section.to.empty() || options.loop)

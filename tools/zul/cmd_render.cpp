@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "engine/offline_render.h"
-#include "engine/song_loader.h"
 #include "tools/zul/commands.h"
 #include "tools/zul/module_choice.h"
 #include "tools/zul/pcm_output.h"
@@ -71,11 +70,10 @@ void drawProgress(uint64_t done, uint64_t total) {
 
 void runRender(RenderOptions& options, CLI::App* render) {
     const SongInput song = readCheckedSong(options.song);
-    std::vector<uint8_t> image = song.bytes;
-    applyModuleChoice(image, song.moduleNames, options.choice);
-    const kel::SongImage view{image.data(), image.size()};
-    const kel::SongHeader header = view.header();
-    const int32_t rowFrames = kel::rowFrames(kel::kSampleRate, header.tempo);
+    const HeardSong heard = heardSong(song, options.choice);
+    const kel::SongImage view = heard.image();
+    const kel::SongHeader& header = heard.header;
+    const int32_t rowFrames = heard.rowFrames;
 
     RenderLength length;
     if (render->count("--frames")) length.frames = options.frames;

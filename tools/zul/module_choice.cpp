@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "engine/song_loader.h"
+
 #include "tools/zul/zul_error.h"
 
 namespace zul {
@@ -71,12 +73,15 @@ void silenceRoutes(std::vector<uint8_t>& bytes, const std::vector<bool>& soloed,
     }
 }
 
-void applyModuleChoice(std::vector<uint8_t>& image, const std::vector<std::string>& moduleNames,
-                       const ModuleChoice& choice) {
-    std::vector<bool> soloed(moduleNames.size(), false), muted(moduleNames.size(), false);
-    for (const std::string& name : choice.solo) soloed[static_cast<size_t>(findModule(moduleNames, name))] = true;
-    for (const std::string& name : choice.mute) muted[static_cast<size_t>(findModule(moduleNames, name))] = true;
-    silenceRoutes(image, soloed, muted);
+HeardSong heardSong(const SongInput& song, const ModuleChoice& choice) {
+    const std::vector<std::string>& names = song.moduleNames;
+    std::vector<bool> soloed(names.size(), false), muted(names.size(), false);
+    for (const std::string& name : choice.solo) soloed[static_cast<size_t>(findModule(names, name))] = true;
+    for (const std::string& name : choice.mute) muted[static_cast<size_t>(findModule(names, name))] = true;
+    HeardSong heard{song.bytes, song.image().header(), 0};
+    heard.rowFrames = kel::rowFrames(kel::kSampleRate, heard.header.tempo);
+    if (!choice.empty()) silenceRoutes(heard.bytes, soloed, muted);
+    return heard;
 }
 
 }  // namespace zul

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/song_image.h"
+#include "tools/zul/song_input.h"
 
 namespace zul {
 
@@ -29,8 +30,16 @@ int findModule(const std::vector<std::string>& moduleNames, const std::string& n
 // effect still feeds it, so that soloing an echo plays the echo.
 void silenceRoutes(std::vector<uint8_t>& image, const std::vector<bool>& soloed, const std::vector<bool>& muted);
 
-// findModule for each name, then silenceRoutes.
-void applyModuleChoice(std::vector<uint8_t>& image, const std::vector<std::string>& moduleNames,
-                       const ModuleChoice& choice);
+// A song as the options have it heard: its image with the choice applied.
+struct HeardSong {
+    std::vector<uint8_t> bytes;
+    kel::SongHeader header;
+    int32_t rowFrames;
+
+    kel::SongImage image() const { return kel::SongImage{bytes.data(), bytes.size()}; }
+};
+
+// findModule for each name, then silenceRoutes on a copy of the image.
+HeardSong heardSong(const SongInput& song, const ModuleChoice& choice);
 
 }  // namespace zul
