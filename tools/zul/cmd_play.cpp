@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,7 +17,9 @@
 #include "tools/zul/play_status.h"
 #include "tools/zul/section_stream.h"
 #include "tools/zul/song_input.h"
+#include "tools/zul/stop_signals.h"
 #include "tools/zul/stream_playback.h"
+#include "tools/zul/terminal_keys.h"
 
 namespace zul {
 
@@ -28,43 +31,143 @@ struct PlayOptions {
     bool loop = false;
     ModuleChoice choice;
     int threads = 1;
+    bool watch = false;
 };
 
-void runPlay(const PlayOptions& options) {
-    const SongInput song = readCheckedSong(options.song);
-    const HeardSong heard = heardSong(song, options.choice);
-    const kel::SongImage view = heard.image();
-    const kel::SongHeader& header = heard.header;
-    const int32_t rowFrames = heard.rowFrames;
+// The song being played, as the options and the keyboard have it heard.
+struct LiveSong {
+    SongInput input;
+    HeardSong heard;
+    SongSection section;
+    uint64_t passes = 1;
+};
+
+LiveSong liveSong(SongInput input, const PlayOptions& options, const std::vector<int>& keyMuted) {
+    HeardSong heard = heardSong(input, options.choice, keyMuted);
     // Without --to or --loop the song plays on through its loops until stopped.
     SongSection section{0, kEndless};
     if (!options.section.from.empty() || !options.section.to.empty() || options.loop)
-        section = songSection(options.section, header, rowFrames);
+        section = songSection(options.section, heard.header, heard.rowFrames);
     if (!options.loop && options.section.to.empty()) section.to = kEndless;
-    SectionStream stream(view, section, options.loop ? 0 : 1, options.threads);
+    return LiveSong{std::move(input), std::move(heard), section, options.loop ? 0u : 1u};
+}
 
-    StreamPlayback playback(stream);
+std::unique_ptr<SectionStream> streamOf(const LiveSong& song, int threads, uint64_t startAt) {
+    return std::make_unique<SectionStream>(song.heard.bytes, song.section, song.passes, threads, SectionStream::Prepare{},
+                                           startAt);
+}
+
+// The modules the keyboard mutes: those of the tracks whose bit is set.
+std::vector<int> modulesOfTracks(const SongInput& song, uint64_t tracks) {
+    std::vector<int> modules;
+    const kel::SongImage image = song.image();
+    for (int t = 0; t < image.header().trackCount && t < 64; ++t)
+        if (tracks >> t & 1) modules.push_back(image.trackModule(t) - 1);
+    return modules;
+}
+
+// When and how big the song file was, to notice a save.
+std::string fileStamp(const std::string& path) {
+    std::error_code error;
+    const auto time = std::filesystem::last_write_time(path, error);
+    const auto size = std::filesystem::file_size(path, error);
+    return error ? std::string() : std::to_string(time.time_since_epoch().count()) + "/" + std::to_string(size);
+}
+
+void runPlay(const PlayOptions& options) {
+    if (options.watch && options.song.empty()) throw InputError("zul play --watch needs a song file to watch");
+    uint64_t keyMuted = 0;
+    LiveSong song = liveSong(readCheckedSong(options.song), options, {});
+    std::string stamp = options.watch ? fileStamp(options.song) : std::string();
+    StreamPlayback playback(streamOf(song, options.threads, 0));
     if (const char* failure = playback.start())
         throw InputError("zul play: " + std::string(failure) + " (" + playback.error() +
                          "); `zul render` can write the song to a WAV file instead");
-    const SongClock clock{kel::kSampleRate, rowFrames, header.orderLength, header.trackCount};
 
     const bool live = isatty(STDERR_FILENO);
-    std::fprintf(stderr, "Playing %s: Enter, Ctrl-D or Ctrl-C stops.\n", song.name.c_str());
+    const bool keys = live && isatty(STDIN_FILENO);
+    std::fprintf(stderr, "Playing %s: %s\n", song.input.name.c_str(),
+                 keys ? "space pauses, arrows move, 0-9 mute a track; Enter or q stops."
+                      : "Enter, Ctrl-D or Ctrl-C stops.");
+    bool paused = false;
+    uint64_t pausedAt = 0;
     std::size_t shownWidth = 0;
-    const auto tick = [&] {
-        const StreamPosition now = playback.position();
-        if (now.ended) return false;
-        if (!live) return true;
-        const std::string line = statusLine(clock, kel::PlayingNow{now.songFrame, now.soundingTracks});
+    const auto show = [&](const std::string& line) {
         // Spaces wipe what is left of a longer previous line.
         const int wipe = static_cast<int>(shownWidth > line.size() ? shownWidth - line.size() : 0);
         std::fprintf(stderr, "\r%s%*s", line.c_str(), wipe, "");
         std::fflush(stderr);
         shownWidth = line.size();
+    };
+    const auto say = [&](const std::string& message) {
+        show(message);
+        std::fprintf(stderr, "\n");
+        shownWidth = 0;
+    };
+    // Plays the song from the row start at or before song frame `at`.
+    const auto playFrom = [&](uint64_t at) {
+        const uint64_t rowFrames = static_cast<uint64_t>(song.heard.rowFrames);
+        const uint64_t loop = uint64_t{song.heard.header.orderLength} * kel::kPatternRows * rowFrames;
+        uint64_t start = loop == 0 ? 0 : at % loop / rowFrames * rowFrames;
+        if (start < song.section.from || (song.section.to != kEndless && start >= song.section.to))
+            start = song.section.from;
+        playback.replace(streamOf(song, options.threads, start));
+    };
+    const auto tick = [&] {
+        playback.releaseOldStreams();
+        const StreamPosition now = playback.position();
+        if (now.ended) return false;
+        if (options.watch && fileStamp(options.song) != stamp) {
+            stamp = fileStamp(options.song);
+            try {
+                song = liveSong(readCheckedSong(options.song), options, modulesOfTracks(song.input, keyMuted));
+                playFrom(now.songFrame);
+                if (live) say("zul play: " + options.song + " built again, playing on");
+            } catch (const InputError& problem) {
+                if (live) say(problem.what());
+            }
+        }
+        if (!live) return true;
+        const SongClock clock{kel::kSampleRate, song.heard.rowFrames, song.heard.header.orderLength,
+                              song.heard.header.trackCount};
+        PlayingState state;
+        state.songFrame = paused ? pausedAt : now.songFrame;
+        state.sectionFrom = song.section.from;
+        state.sectionFrames = song.section.to == kEndless ? 0 : song.section.frames();
+        state.soundingTracks = now.soundingTracks;
+        state.keyMuted = keyMuted;
+        state.peak = now.peak;
+        state.paused = paused;
+        show(statusLine(clock, song.input.trackNames, state));
         return true;
     };
-    kel::waitForStopRequest(tick, live ? 100 : 20);
+    if (!keys) {
+        kel::waitForStopRequest(tick, live ? 100 : 20);
+    } else {
+        const StopSignals stop;
+        TerminalKeys terminal;
+        bool playing = true;
+        while (playing && !stop.requested() && tick()) {
+            for (const KeyPress& press : terminal.read(100)) {
+                const uint64_t at = playback.position().songFrame;
+                const uint64_t position = at / static_cast<uint64_t>(song.heard.rowFrames) / kel::kPatternRows;
+                const uint64_t positionFrames = uint64_t{kel::kPatternRows} * static_cast<uint64_t>(song.heard.rowFrames);
+                if (press.key == Key::Stop) playing = false;
+                if (press.key == Key::Pause) {
+                    // Resumed, the song plays on from the row start where it was paused.
+                    if (paused) playFrom(pausedAt);
+                    pausedAt = at;
+                    playback.setPaused(paused = !paused);
+                }
+                if (press.key == Key::Back) playFrom(position == 0 ? 0 : (position - 1) * positionFrames);
+                if (press.key == Key::Forward) playFrom((position + 1) * positionFrames);
+                if (press.key == Key::Digit && press.digit < song.heard.header.trackCount) {
+                    keyMuted ^= uint64_t{1} << press.digit;
+                    playback.changeImage(heardSong(song.input, options.choice, modulesOfTracks(song.input, keyMuted)).bytes);
+                }
+            }
+        }
+    }
     const std::string lost = playback.stop();
     if (live) std::fprintf(stderr, "\n");
     if (!lost.empty()) std::fprintf(stderr, "zul play: %s\n", lost.c_str());
@@ -87,6 +190,8 @@ void addPlayCommand(CLI::App& zul) {
     command->add_option("--mute", options->choice.mute, "Silence this module (name or number), which keeps running; repeatable")
         ->allow_extra_args(false);
     command->add_option("--threads", options->threads, "Threads that render (default 1)")->check(CLI::Range(1, 256));
+    command->add_flag("--watch", options->watch,
+                      "Build the song file again whenever it is saved and play on at the same row (keeps the old song if it fails)");
     command->callback([options] { runPlay(*options); });
 }
 

@@ -134,7 +134,7 @@ void runRender(RenderOptions& options, CLI::App* render) {
         if (options.stems.empty()) return nullptr;
         return std::make_shared<StemRecorder>(player, stems, section.from);
     };
-    SectionStream stream(view, section, passes, options.threads, prepare);
+    SectionStream stream(heard.bytes, section, passes, options.threads, prepare);
     if (samplers == 0 && !options.quiet) std::fprintf(stderr, "zul: the song has no Sampler, so --sample changes nothing\n");
 
     const StopSignals stop;  // from here on, the output is left in order

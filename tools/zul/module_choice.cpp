@@ -73,14 +73,15 @@ void silenceRoutes(std::vector<uint8_t>& bytes, const std::vector<bool>& soloed,
     }
 }
 
-HeardSong heardSong(const SongInput& song, const ModuleChoice& choice) {
+HeardSong heardSong(const SongInput& song, const ModuleChoice& choice, const std::vector<int>& alsoMuted) {
     const std::vector<std::string>& names = song.moduleNames;
     std::vector<bool> soloed(names.size(), false), muted(names.size(), false);
     for (const std::string& name : choice.solo) soloed[static_cast<size_t>(findModule(names, name))] = true;
     for (const std::string& name : choice.mute) muted[static_cast<size_t>(findModule(names, name))] = true;
+    for (const int k : alsoMuted) muted[static_cast<size_t>(k)] = true;
     HeardSong heard{song.bytes, song.image().header(), 0};
     heard.rowFrames = kel::rowFrames(kel::kSampleRate, heard.header.tempo);
-    if (!choice.empty()) silenceRoutes(heard.bytes, soloed, muted);
+    if (!choice.empty() || !alsoMuted.empty()) silenceRoutes(heard.bytes, soloed, muted);
     return heard;
 }
 

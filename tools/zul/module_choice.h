@@ -39,7 +39,8 @@ struct HeardSong {
     kel::SongImage image() const { return kel::SongImage{bytes.data(), bytes.size()}; }
 };
 
-// findModule for each name, then silenceRoutes on a copy of the image.
-HeardSong heardSong(const SongInput& song, const ModuleChoice& choice);
+// findModule for each name, then silenceRoutes on a copy of the image, with
+// the modules of `alsoMuted` (0-based) muted too.
+HeardSong heardSong(const SongInput& song, const ModuleChoice& choice, const std::vector<int>& alsoMuted = {});
 
 }  // namespace zul

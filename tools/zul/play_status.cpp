@@ -1,5 +1,6 @@
 #include "tools/zul/play_status.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace zul {
@@ -16,19 +17,38 @@ std::string clockText(uint64_t frames, int32_t sampleRate) {
 
 }  // namespace
 
-std::string statusLine(const SongClock& clock, const kel::PlayingNow& now) {
+std::string statusLine(const SongClock& clock, const std::vector<std::string>& trackNames, const PlayingState& now) {
     // An empty song has no loop: its clock just runs.
-    const uint64_t inLoop = clock.loopFrames() == 0 ? now.frame : now.frame % clock.loopFrames();
+    const uint64_t loop = clock.loopFrames();
+    const uint64_t inLoop = loop == 0 ? now.songFrame : now.songFrame % loop;
+    const uint64_t length = now.sectionFrames != 0 ? now.sectionFrames : loop;
+    const uint64_t shown = now.sectionFrames != 0 ? (inLoop - now.sectionFrom) % now.sectionFrames : inLoop;
     const uint64_t row = inLoop / static_cast<uint64_t>(clock.rowFrames);
-    std::string text = clockText(inLoop, clock.sampleRate) + " / " + clockText(clock.loopFrames(), clock.sampleRate);
-    char position[64];
-    std::snprintf(position, sizeof position, "  order %llu/%d  row %02llu  tracks ",
-                  static_cast<unsigned long long>(row / 16 + 1), clock.orderLength,
+    std::string text = (now.paused ? "paused " : "") + clockText(shown, clock.sampleRate) + " / " +
+                       clockText(length, clock.sampleRate);
+    char position[48];
+    std::snprintf(position, sizeof position, "  pos %llu row %02llu ", static_cast<unsigned long long>(row / 16),
                   static_cast<unsigned long long>(row % 16));
     text += position;
-    const int shown = clock.trackCount < 64 ? clock.trackCount : 64;
-    for (int t = 0; t < shown; ++t)
-        text += (now.soundingTracks >> t & 1) ? static_cast<char>('0' + (t + 1) % 10) : '-';
+    const int tracks = clock.trackCount < 64 ? clock.trackCount : 64;
+    for (int t = 0; t < tracks; ++t) {
+        const std::string name =
+            static_cast<size_t>(t) < trackNames.size() ? trackNames[static_cast<size_t>(t)] : std::to_string(t);
+        text += " " + std::to_string(t) + ":";
+        if (now.keyMuted >> t & 1)
+            text += "[" + name + "]";
+        else if (now.soundingTracks >> t & 1)
+            text += name;
+        else
+            text += "(" + name + ")";
+    }
+    char level[32];
+    if (now.peak > 0)
+        std::snprintf(level, sizeof level, "  %.1f dBFS", 20.0 * std::log10(now.peak / 32768.0));
+    else
+        std::snprintf(level, sizeof level, "  -inf dBFS");
+    text += level;
+    if (now.peak >= 32760) text += " CLIP";
     return text;
 }
 

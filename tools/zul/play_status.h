@@ -1,9 +1,8 @@
-// The status line of zul play: where the song is and which tracks sound.
+// The status line of zul play: where the song is, its tracks and the level.
 #pragma once
 #include <cstdint>
 #include <string>
-
-#include "audio/audio_output.h"
+#include <vector>
 
 namespace zul {
 
@@ -18,8 +17,21 @@ struct SongClock {
     uint64_t loopFrames() const { return static_cast<uint64_t>(orderLength) * 16 * static_cast<uint64_t>(rowFrames); }
 };
 
-// "0:12.3 / 1:05.2  order 3/12  row 07  tracks 12-4": tracks sounding show
-// their number's last digit, the others a dash.
-std::string statusLine(const SongClock& clock, const kel::PlayingNow& now);
+struct PlayingState {
+    uint64_t songFrame = 0;       // the frame playing, from the song's start
+    uint64_t sectionFrom = 0;     // the section played, in song frames
+    uint64_t sectionFrames = 0;   // 0 when the song plays on through its loops
+    uint64_t soundingTracks = 0;  // bit t: track t's module neither muted nor silent
+    uint64_t keyMuted = 0;        // bit t: the module of track t muted from the keyboard
+    int32_t peak = 0;             // largest sample magnitude of the moment
+    bool paused = false;
+};
+
+// "0:05.6 / 0:19.8  pos 3 row 07  0:lead 1:(bass) 2:[kick]  -6.0 dBFS":
+// time into the section (or the song's loop) against its length, order
+// position and row from 0, each track by name, in parentheses when silent or
+// muted by the song, in brackets when muted from the keyboard, and the peak
+// level, with CLIP when it reached full scale.
+std::string statusLine(const SongClock& clock, const std::vector<std::string>& trackNames, const PlayingState& now);
 
 }  // namespace zul

@@ -4,15 +4,17 @@
 
 namespace zul {
 
-SectionStream::SectionStream(const kel::SongImage& image, SongSection section, uint64_t passes, int threads,
-                             Prepare prepare)
-    : image_(image),
+SectionStream::SectionStream(std::vector<uint8_t> image, SongSection section, uint64_t passes, int threads,
+                             Prepare prepare, uint64_t startAt)
+    : image_(std::move(image)),
       section_(section),
       passesLeft_(passes == 0 ? 0 : passes - 1),
       endless_(passes == 0),
       threads_(threads),
       prepare_(std::move(prepare)) {
-    current_ = startPass();
+    const uint64_t first = std::max(startAt, section_.from);
+    current_ = startPass(first);
+    passFrame_ = first - section_.from;
     prepareNextPass();
 }
 
@@ -20,17 +22,28 @@ SectionStream::~SectionStream() {
     if (next_.valid()) next_.wait();
 }
 
-SectionStream::Pass SectionStream::startPass() const {
+SectionStream::Pass SectionStream::startPass(uint64_t at) const {
     Pass pass;
-    pass.renderer = std::make_unique<kel::OfflineRender>(image_, kel::standardCatalog(), threads_);
+    {
+        const std::lock_guard<std::mutex> hold(imageLock_);
+        pass.image = image_;
+    }
+    pass.renderer = std::make_unique<kel::OfflineRender>(kel::SongImage{pass.image.data(), pass.image.size()},
+                                                         kel::standardCatalog(), threads_);
     if (prepare_) pass.attachment = prepare_(pass.renderer->player());
-    pass.renderer->skip(section_.from);
+    pass.renderer->skip(at);
     return pass;
 }
 
 void SectionStream::prepareNextPass() {
     if (section_.to == kEndless || (!endless_ && passesLeft_ == 0)) return;
-    next_ = std::async(std::launch::async, [this] { return startPass(); });
+    next_ = std::async(std::launch::async, [this] { return startPass(section_.from); });
+}
+
+void SectionStream::changeImage(const std::vector<uint8_t>& bytes) {
+    const std::lock_guard<std::mutex> hold(imageLock_);
+    image_ = bytes;
+    std::copy(image_.begin(), image_.end(), current_.image.begin());
 }
 
 uint64_t SectionStream::render(int16_t* out, uint64_t frames) {
@@ -42,6 +55,11 @@ uint64_t SectionStream::render(int16_t* out, uint64_t frames) {
         if (framesLeftInPass() == 0 && (done < frames || frames == 0)) {
             if (!next_.valid()) break;
             current_ = next_.get();
+            {
+                // Changes made while it was being prepared.
+                const std::lock_guard<std::mutex> hold(imageLock_);
+                std::copy(image_.begin(), image_.end(), current_.image.begin());
+            }
             passFrame_ = 0;
             if (!endless_) passesLeft_ -= 1;
             prepareNextPass();

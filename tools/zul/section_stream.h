@@ -7,6 +7,8 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include "engine/offline_render.h"
 #include "tools/zul/song_section.h"
@@ -22,10 +24,12 @@ public:
     // say); what it returns lives as long as that renderer.
     using Prepare = std::function<std::shared_ptr<void>(kel::PlayerState&)>;
 
-    // `passes` 0 repeats the section without end. The image must outlive the
-    // stream. Each pass after the first is made ready on another thread
-    // while the one before plays.
-    SectionStream(const kel::SongImage& image, SongSection section, uint64_t passes, int threads, Prepare prepare = {});
+    // `passes` 0 repeats the section without end. Each pass renders its own
+    // copy of the image, made ready on another thread while the one before
+    // plays.
+    // The first pass may start later than the section, at song frame `startAt`.
+    SectionStream(std::vector<uint8_t> image, SongSection section, uint64_t passes, int threads, Prepare prepare = {},
+                  uint64_t startAt = 0);
     ~SectionStream();
 
     // Writes up to `frames` frames; fewer only when the last pass has ended.
@@ -39,6 +43,10 @@ public:
     // The renderer of the pass under way, between render calls, and what
     // Prepare returned for it.
     kel::PlayerState& player() { return current_.renderer->player(); }
+    // Replaces the image's bytes, of the same size, for the pass under way
+    // (by the thread that renders) and the passes to come; used to change
+    // route gains while playing.
+    void changeImage(const std::vector<uint8_t>& bytes);
     void* attachment() const { return current_.attachment.get(); }
     // Frames until the pass under way ends (kEndless: never).
     uint64_t framesLeftInPass() const {
@@ -46,21 +54,27 @@ public:
     }
 
 private:
-    // The attachment may refer to the renderer's player: it goes first,
-    // when a pass is replaced (members are assigned in order) and at its end.
+    // The attachment may refer to the renderer's player and the renderer to
+    // the image: they go in that order when a pass is replaced (members are
+    // assigned in order) and at its end. A moved image keeps its bytes in place.
     struct Pass {
         std::shared_ptr<void> attachment;
         std::unique_ptr<kel::OfflineRender> renderer;
+        std::vector<uint8_t> image;
 
         Pass() = default;
         Pass(Pass&&) = default;
         Pass& operator=(Pass&&) = default;
-        ~Pass() { attachment.reset(); }
+        ~Pass() {
+            attachment.reset();
+            renderer.reset();
+        }
     };
-    Pass startPass() const;
+    Pass startPass(uint64_t at) const;
     void prepareNextPass();
 
-    kel::SongImage image_;
+    mutable std::mutex imageLock_;  // the image is read by the thread preparing a pass
+    std::vector<uint8_t> image_;
     SongSection section_;
     uint64_t passesLeft_;  // after the current one; unused when endless
     bool endless_;

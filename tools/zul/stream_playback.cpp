@@ -2,6 +2,8 @@
 #ifdef ZUL_WITH_PLAYER
 #include "tools/zul/stream_playback.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/song_loader.h"
@@ -25,7 +27,8 @@ uint64_t soundingTracks(const kel::PlayerState& player) {
 
 }  // namespace
 
-StreamPlayback::StreamPlayback(SectionStream& stream) : stream_(stream), pacer_(std::make_unique<kel::PlayerState>()) {}
+StreamPlayback::StreamPlayback(std::unique_ptr<SectionStream> stream)
+    : stream_(std::move(stream)), pacer_(std::make_unique<kel::PlayerState>()) {}
 
 StreamPlayback::~StreamPlayback() {
     if (opened_) kel::closeAudio(*pacer_, output_);
@@ -50,16 +53,81 @@ bool StreamPlayback::fill(void* context, uint32_t offset, uint32_t bytes, kel::R
     kel::RingRegion region;
     if (!self->device_.lock(self->device_.context, offset, bytes, &region)) return false;
     if (region.firstBytes >= bytes) {
+        const bool flush = self->takeChanges();
+        SectionStream& stream = *self->stream_;
         StreamBlock& block = self->blocks_[offset / bytes];
-        block.songFrame.store(self->stream_.songFrame(), std::memory_order_relaxed);
-        const uint64_t got = self->stream_.render(self->frames_.data(), bytes / 4);
+        block.songFrame.store(stream.songFrame(), std::memory_order_relaxed);
+        if (flush) self->refillFromCursor();
+        // Paused, the stream waits and the device plays silence; so does a
+        // block that the refill will write again.
+        const uint64_t got = self->pausedNow_ || flush ? 0 : stream.render(self->frames_.data(), bytes / 4);
         std::memset(self->frames_.data() + 2 * got, 0, bytes - 4 * got);
         std::memcpy(region.first, self->frames_.data(), bytes);
-        block.frames.store(static_cast<uint32_t>(got), std::memory_order_relaxed);
-        block.soundingTracks.store(got > 0 ? soundingTracks(self->stream_.player()) : 0, std::memory_order_relaxed);
+        int32_t peak = 0;
+        for (uint64_t i = 0; i < 2 * got; ++i) peak = std::max(peak, std::abs(static_cast<int32_t>(self->frames_[i])));
+        block.peak.store(peak, std::memory_order_relaxed);
+        block.frames.store(self->pausedNow_ || flush ? bytes / 4 : static_cast<uint32_t>(got), std::memory_order_relaxed);
+        block.soundingTracks.store(got > 0 ? soundingTracks(stream.player()) : 0, std::memory_order_relaxed);
     }
     self->device_.unlock(self->device_.context, &region);
     return false;
+}
+
+// The blocks already written ahead of the cursor still hold the old stream:
+// the feeder goes on two blocks after the cursor, so that it writes them all
+// again (renderBlock steps past the block it is rendering now).
+void StreamPlayback::refillFromCursor() {
+    kel::PlayerState& pacer = *pacer_;
+    const uint32_t cursorFrame = (output_.backend->playCursor(output_.device) / 4) % static_cast<uint32_t>(pacer.ringFrames);
+    const int32_t blocks = pacer.blockCount();
+    const int32_t cursorBlock = static_cast<int32_t>(cursorFrame / static_cast<uint32_t>(pacer.BlockFrames));
+    pacer.nextBlock = (cursorBlock + 1) % blocks;
+}
+
+bool StreamPlayback::takeChanges() {
+    const std::lock_guard<std::mutex> hold(changesLock_);
+    const bool flush = flush_;
+    flush_ = false;
+    pausedNow_ = paused_;
+    if (nextStream_) {
+        oldStreams_.push_back(std::move(stream_));
+        stream_ = std::move(nextStream_);
+    }
+    if (!nextImage_.empty()) {
+        stream_->changeImage(nextImage_);
+        nextImage_.clear();
+    }
+    return flush;
+}
+
+void StreamPlayback::replace(std::unique_ptr<SectionStream> stream) {
+    const std::lock_guard<std::mutex> hold(changesLock_);
+    if (nextStream_) oldStreams_.push_back(std::move(nextStream_));
+    nextStream_ = std::move(stream);
+    nextImage_.clear();  // made for the stream replaced
+    flush_ = true;
+}
+
+void StreamPlayback::changeImage(const std::vector<uint8_t>& bytes) {
+    const std::lock_guard<std::mutex> hold(changesLock_);
+    if (nextStream_)
+        nextStream_->changeImage(bytes);  // not yet rendering: safe from here
+    else
+        nextImage_ = bytes;
+}
+
+void StreamPlayback::setPaused(bool paused) {
+    const std::lock_guard<std::mutex> hold(changesLock_);
+    flush_ = flush_ || (paused && !paused_);
+    paused_ = paused;
+}
+
+void StreamPlayback::releaseOldStreams() {
+    std::vector<std::unique_ptr<SectionStream>> old;
+    {
+        const std::lock_guard<std::mutex> hold(changesLock_);
+        old.swap(oldStreams_);
+    }
 }
 
 StreamPosition StreamPlayback::position() const {
@@ -72,6 +140,7 @@ StreamPosition StreamPlayback::position() const {
     StreamPosition now;
     now.songFrame = status.songFrame.load(std::memory_order_relaxed) + inBlock;
     now.soundingTracks = status.soundingTracks.load(std::memory_order_relaxed);
+    now.peak = status.peak.load(std::memory_order_relaxed);
     now.ended = inBlock >= status.frames.load(std::memory_order_relaxed);
     return now;
 }
