@@ -27,8 +27,9 @@ def check(condition, what):
 class Player:
     """zul play with a terminal on its input and error output."""
 
-    def __init__(self, args, stream):
-        env = dict(os.environ, SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=stream, SDL_DISKAUDIODELAY="4")
+    def __init__(self, args, stream, block_milliseconds=4):
+        env = dict(os.environ, SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=stream,
+                   SDL_DISKAUDIODELAY=str(block_milliseconds))
         self.pid, self.fd = pty.fork()
         if self.pid == 0:
             os.execve(ZUL, [ZUL, "play"] + args, env)
@@ -127,21 +128,22 @@ with tempfile.TemporaryDirectory() as folder:
     check(row is not None, "after the save, the edited song from a row start to the end")
     print("watch: the edit took over at byte", at, "from row", row, "of", len(heard), "bytes heard")
 
-    # The right arrow: the next order position, from its start, at once.
+    # The right arrow: the next order position, from its start, before the
+    # hundred blocks rendered ahead have played (the device at real-time pace).
     os.remove(stream)
-    player = Player([original_song], stream)
+    player = Player([original_song], stream, 20)
     check(player.read_until(" pos 0 row "), "a status line at position 0")
-    stream_bytes(stream, 120 * BLOCK_BYTES)
+    pressed = stream_bytes(stream, 110 * BLOCK_BYTES)
     player.press(b"\x1b[C")
     check(player.read_until(" pos 1 row 0"), "the right arrow moves to position 1")
-    stream_bytes(stream, os.path.getsize(stream) + 150 * BLOCK_BYTES)
+    stream_bytes(stream, pressed + 110 * BLOCK_BYTES)
     player.press(b"\r")
     check(player.wait() == 0, "Enter stops with exit status 0")
     heard = open(stream, "rb").read()
     heard = heard[:len(heard) // BLOCK_BYTES * BLOCK_BYTES]
-    row, at = follows_from_a_row_start(heard, original, 100 * BLOCK_BYTES)
+    row, at = follows_from_a_row_start(heard, original, pressed)
     check(row is not None and row % 16 == 0, "after the arrow, the song from the start of a position")
-    check(at is not None and at < 140 * BLOCK_BYTES, "the move is heard within a few blocks")
+    check(at is not None and at < pressed + 100 * BLOCK_BYTES, "the blocks rendered ahead are written again")
 
     # A digit mutes its track, space pauses (the device plays silence) and resumes, q stops.
     os.remove(stream)

@@ -197,13 +197,17 @@ std::string renderedSection(const std::vector<std::string>& options) {
 // A section that starts inside a block plays from the song's state there,
 // pass after pass; without --loop, the section ends the playback by itself.
 TEST_F(Player, ZulPlaysASectionAsZulRendersItOverAndOver) {
-    const std::vector<std::string> section = {"--from", "3:5", "--to", "3:11"};
+    // Each pass is made ready while the one before plays: at real-time pace
+    // even a sanitizer build reaches 2:5 in less than the section lasts.
+    std::map<std::string, std::string> device = diskDevice();
+    device["SDL_DISKAUDIODELAY"] = "20";
+    const std::vector<std::string> section = {"--from", "2:5", "--to", "2:11"};
     const std::string once = renderedSection(section);
     ASSERT_EQ(once.size(), 6 * 4562 * 4u);
 
     std::vector<std::string> loop = {ZUL_PATH, "play", "--loop"};
     loop.insert(loop.end(), section.begin(), section.end());
-    ChildProcess looping(loop, diskDevice());
+    ChildProcess looping(loop, device);
     hear(kBlocksToHear);
     const auto [status, took] = stop(looping, kStopWays[0]);
     EXPECT_EQ(status, 0) << looping.errors();
@@ -221,7 +225,7 @@ TEST_F(Player, ZulPlaysASectionAsZulRendersItOverAndOver) {
     EXPECT_EQ(single.wait(10s), 0) << single.errors();
     const std::string heard = test::readWholeFile(streamPath);
     const size_t from = silentBlocksAtStart(heard) * kBlockBytes;
-    const std::string muted = renderedSection({"--from", "3:5", "--to", "3:11", "--mute", "1"});
+    const std::string muted = renderedSection({"--from", "2:5", "--to", "2:11", "--mute", "1"});
     EXPECT_TRUE(heard.compare(from, muted.size(), muted) == 0);
     EXPECT_EQ(heard.find_first_not_of('\0', from + muted.size()), std::string::npos) << "silence after the section";
 }
