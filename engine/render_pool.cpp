@@ -60,7 +60,7 @@ struct RenderPool::Workers {
     std::atomic<uint32_t> generation{0};  // one step per job (and one to stop)
     std::atomic<bool> open{false};
     std::atomic<int> inside{0};  // workers inside the current job
-    bool stopping = false;
+    std::atomic<bool> stopping{false};  // read by the workers while the destructor sets it
     void (*job)(void*, int) = nullptr;
     void* arg = nullptr;
     std::vector<std::thread> threads;
