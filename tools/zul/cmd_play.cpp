@@ -14,14 +14,17 @@
 #include "audio/audio_output.h"
 #include "engine/song_loader.h"
 #include "tools/zul/play_status.h"
+#include "tools/zul/sample_option.h"
 #include "tools/zul/song_input.h"
+#include "tools/zul/song_samples.h"
 
 namespace zul {
 
 namespace {
 
-void runPlay(const std::string& path) {
+void runPlay(const std::string& path, const std::vector<std::string>& options) {
     const SongInput song = readCheckedSong(path);
+    const SongSamples samples = loadSongSamples(song, options);
     auto player = std::make_unique<kel::PlayerState>();
     kel::AudioOutput output;
     const auto cannotPlay = [&output](const std::string& what) {
@@ -30,6 +33,8 @@ void runPlay(const std::string& path) {
     };
     if (!kel::openAudio(*player, output)) throw cannotPlay("no audio device could be opened");
     kel::loadSong(*player, song.image());
+    attachSongSamples(*player, samples);
+    reportSongSamples(song, samples, !options.empty());
     const SongClock clock{player->sampleRate, player->RowFrames, player->header.orderLength, player->header.trackCount};
     if (!kel::startSong(*player, output)) {
         kel::closeAudio(*player, output);
@@ -63,10 +68,12 @@ void runPlay(const std::string& path) {
 
 void addPlayCommand(CLI::App& zul) {
     auto path = std::make_shared<std::string>();
+    auto samples = std::make_shared<std::vector<std::string>>();
     CLI::App* command =
         zul.add_subcommand("play", "Play a song through the sound device until Enter, Ctrl-D or Ctrl-C");
     command->add_option("SONG", *path, "Song image file (default: the embedded song)");
-    command->callback([path] { runPlay(*path); });
+    addSampleOption(*command, *samples);
+    command->callback([path, samples] { runPlay(*path, *samples); });
 }
 
 }  // namespace zul

@@ -13,6 +13,7 @@
 #include "tools/zul/render_stats.h"
 #include "tools/zul/sample_option.h"
 #include "tools/zul/song_input.h"
+#include "tools/zul/song_samples.h"
 #include "tools/zul/stop_signals.h"
 #include "tools/zul/zul_error.h"
 
@@ -67,8 +68,9 @@ void drawProgress(uint64_t done, uint64_t total) {
 void runRender(RenderOptions& options, CLI::App* render) {
     const SongInput song = readCheckedSong(options.song);
     kel::OfflineRender renderer(song.image(), kel::standardCatalog(), options.threads);
-    if (!options.samples.empty() && attachSampleFiles(renderer.player(), options.samples) == 0 && !options.quiet)
-        std::fprintf(stderr, "zul: the song has no Sampler, so --sample changes nothing\n");
+    const SongSamples samples = loadSongSamples(song, options.samples);
+    attachSongSamples(renderer.player(), samples);
+    if (!options.quiet) reportSongSamples(song, samples, !options.samples.empty());
 
     RenderLength length;
     if (render->count("--frames")) length.frames = options.frames;
@@ -129,11 +131,7 @@ void addRenderCommand(CLI::App& zul) {
     render->add_option("--format", options->format, "wav or raw (default: from the output's extension, else wav)")
         ->check(CLI::IsMember({"wav", "raw"}));
     render->add_flag("--force", options->force, "Replace an existing output file");
-    render
-        ->add_option("--sample", options->samples,
-                     "KEY=FILE: every Sampler plays the 16-bit mono WAV FILE on key KEY (1 to 254); repeatable")
-        ->allow_extra_args(false)
-        ->check(CLI::Validator(sampleOptionProblem, "KEY=FILE"));
+    addSampleOption(*render, options->samples);
     render->add_option("--threads", options->threads, "Threads that render (default: one per core); the output is the same")
         ->check(CLI::Range(1, 256));
     render->add_flag("-q,--quiet", options->quiet, "No progress bar and no summary");

@@ -1,6 +1,7 @@
 #include "tools/zul/song_input.h"
 
 #include <cstring>
+#include <filesystem>
 
 #include "app/embedded_song.h"
 #include "engine/song_check.h"
@@ -26,6 +27,11 @@ SongInput readSong(const std::string& path) {
         BuiltSong built = buildSongSource(text);
         if (built.error) throw InputError(sourceErrorText(path, *built.error));
         song.bytes = std::move(built.image);
+        // A sample's file is named relative to the source file.
+        const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+        for (std::vector<SourceSample>& lines : built.samples)
+            for (SourceSample& line : lines) line.file = (folder / line.file).lexically_normal().string();
+        song.samples = std::move(built.samples);
     }
     return song;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/song_image.h"
+#include "tools/song_format/song_source.h"
 
 namespace zul {
 
@@ -17,6 +18,9 @@ constexpr uint64_t kMaxSongFileBytes = 256 << 20;
 struct SongInput {
     std::string name;            // how messages name the song: its path or "embedded song"
     std::vector<uint8_t> bytes;  // the image
+    // A source's sample lines, one list per module; each file as it is
+    // opened (relative to the working folder, or absolute). Empty for images.
+    std::vector<std::vector<SourceSample>> samples;
 
     kel::SongImage image() const { return kel::SongImage{bytes.data(), bytes.size()}; }
 };
