@@ -8,9 +8,10 @@
 
 #include "engine/module.h"
 #include "engine/song_check.h"
+#include "modules/module_catalog.h"
 #include "tests/tools/random_song.h"
 
-constexpr int kTypes = 8;  // module type codes 0 to 7
+constexpr int kTypes = static_cast<int>(kel::kModuleTypeLimit);
 
 int main(int argc, char** argv) {
     if (argc < 2) {

@@ -1,24 +1,26 @@
 #include "modules/module_description.h"
 
+#include <array>
 #include <cctype>
 
-#include "modules/effects/chorus.h"
-#include "modules/effects/delay.h"
-#include "modules/effects/filter.h"
-#include "modules/effects/gate.h"
-#include "modules/effects/reverb.h"
-#include "modules/effects/sampler.h"
-#include "modules/effects/shaper.h"
-#include "modules/generator/generator.h"
+#include "modules/module_catalog.h"
 
 namespace kel {
+
+#define KELVATRY_DECLARE_DESCRIPTION(Name, code) extern const ModuleDescription k##Name##Description;
+KELVATRY_FOR_EACH_MODULE_TYPE(KELVATRY_DECLARE_DESCRIPTION)
+#undef KELVATRY_DECLARE_DESCRIPTION
 
 namespace {
 
 // Indexed by type code, like the engine's catalogue.
-constexpr const ModuleDescription* kDescriptions[] = {
-    &kGeneratorDescription, &kShaperDescription, &kFilterDescription, &kDelayDescription,
-    &kSamplerDescription,   &kReverbDescription, &kChorusDescription, &kGateDescription};
+constexpr std::array<const ModuleDescription*, kModuleTypeLimit> kDescriptions = [] {
+    std::array<const ModuleDescription*, kModuleTypeLimit> descriptions{};
+#define KELVATRY_DESCRIPTION(Name, code) descriptions[code] = &k##Name##Description;
+    KELVATRY_FOR_EACH_MODULE_TYPE(KELVATRY_DESCRIPTION)
+#undef KELVATRY_DESCRIPTION
+    return descriptions;
+}();
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -29,7 +31,7 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-size_t moduleTypeLimit() { return sizeof kDescriptions / sizeof kDescriptions[0]; }
+size_t moduleTypeLimit() { return kDescriptions.size(); }
 
 const ModuleDescription* moduleDescription(uint8_t type) {
     return type < moduleTypeLimit() ? kDescriptions[type] : nullptr;

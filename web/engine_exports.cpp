@@ -2,7 +2,8 @@
 // WebAssembly memory. JavaScript writes a file's bytes into the input buffer,
 // then checks or loads them; render hands back a pointer to interleaved
 // left/right int16 frames. One song is loaded at a time; a file that fails
-// the check leaves the loaded song playing.
+// the check leaves the loaded song playing. Song source is built into an
+// image first, as zul builds it.
 #include <emscripten/emscripten.h>
 
 #include <cstdint>
@@ -14,6 +15,8 @@
 #include "app/embedded_song.h"
 #include "engine/offline_render.h"
 #include "engine/song_check.h"
+#include "tools/song_format/song_source_builder.h"
+#include "tools/song_format/song_source_parser.h"
 
 namespace {
 
@@ -27,6 +30,7 @@ LoadedSong gSong;
 std::vector<uint8_t> gInput;
 std::vector<int16_t> gOutput;
 std::string gProblem;
+std::vector<uint8_t> gBuilt;  // the image of the last source built
 
 kel::SongImage inputImage(uint32_t size) { return kel::SongImage{gInput.data(), size}; }
 
@@ -51,6 +55,26 @@ EMSCRIPTEN_KEEPALIVE uint8_t* kel_input(uint32_t size) {
     gInput.resize(size);
     return gInput.data();
 }
+
+// Whether the first `size` input bytes read as song source rather than an image.
+EMSCRIPTEN_KEEPALIVE int32_t kel_is_source(uint32_t size) {
+    return zul::looksLikeSongSource(std::string_view(reinterpret_cast<const char*>(gInput.data()), size));
+}
+
+// Builds the first `size` input bytes as song source into an image (see
+// kel_built), checked as zul build checks it. "" on success, else the first
+// problem as "LINE:COLUMN: message".
+EMSCRIPTEN_KEEPALIVE const char* kel_build(uint32_t size) {
+    zul::BuiltSong built = zul::buildSongSource(std::string_view(reinterpret_cast<const char*>(gInput.data()), size));
+    gBuilt = std::move(built.image);
+    gProblem = built.error ? std::to_string(built.error->at.line) + ":" + std::to_string(built.error->at.column) +
+                                 ": " + built.error->message
+                           : std::string();
+    return gProblem.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE const uint8_t* kel_built() { return gBuilt.data(); }
+EMSCRIPTEN_KEEPALIVE uint32_t kel_built_size() { return static_cast<uint32_t>(gBuilt.size()); }
 
 // The first problem of the first `size` input bytes as an image, or "".
 EMSCRIPTEN_KEEPALIVE const char* kel_check(uint32_t size) {

@@ -1,5 +1,6 @@
-// The Kelvatry engine in WebAssembly: checks and loads song images, renders
-// them to 16-bit stereo frames and tells where in the song a frame lies.
+// The Kelvatry engine in WebAssembly: builds song source, checks and loads
+// song images, renders them to 16-bit stereo frames and tells where in the
+// song a frame lies.
 // The same module serves the page, the AudioWorklet and node; each hands over
 // the compiled kelvatry.wasm (or its bytes).
 
@@ -70,6 +71,20 @@ export class Engine {
     const pointer = this.exports.kel_input(bytes.length);
     new Uint8Array(this.exports.memory.buffer, pointer, bytes.length).set(bytes);
     return bytes.length;
+  }
+
+  // Whether the bytes are song source (text) rather than an image.
+  isSource(bytes) {
+    return this.exports.kel_is_source(this.#input(bytes)) !== 0;
+  }
+
+  // Song source built into an image, as zul build builds it: { image } (a
+  // copy), or { problem } with its place, "LINE:COLUMN: message".
+  build(bytes) {
+    const problem = this.#text(this.exports.kel_build(this.#input(bytes)));
+    if (problem) return { problem };
+    const image = new Uint8Array(this.exports.memory.buffer, this.exports.kel_built(), this.exports.kel_built_size());
+    return { image: image.slice() };
   }
 
   // '' if the image is valid, else one sentence naming its first problem.

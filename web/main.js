@@ -90,14 +90,23 @@ async function stop() {
   await context.suspend();
 }
 
-// A valid image replaces the song (from its start, at once if playing); a
-// bad one is refused with its sentence and the old song goes on.
+// A valid image, or song source that builds, replaces the song (from its
+// start, at once if playing); a bad one is refused with its sentence (a
+// source's with its line and column) and the old song goes on.
 async function open(file) {
   if (file.size > MAX_SONG_BYTES) {
     say(`${file.name}: ${file.size} bytes is too large for a song (at most 256 MiB)`, true);
     return;
   }
-  const bytes = new Uint8Array(await file.arrayBuffer());
+  let bytes = new Uint8Array(await file.arrayBuffer());
+  if (engine.isSource(bytes)) {
+    const built = engine.build(bytes);
+    if (built.problem) {
+      say(`${file.name}:${built.problem}`, true);
+      return;
+    }
+    bytes = built.image;
+  }
   const problem = engine.load(bytes);
   if (problem) {
     say(`${file.name}: ${problem}`, true);

@@ -4,8 +4,8 @@
 // - the first 10 s rendered through the real AudioWorklet in an
 //   OfflineAudioContext equal zul render's frames divided by 32768, exactly;
 // - Play starts the context and the position advances; a broken file is
-//   refused with zul check's sentence while the song plays on; a valid image
-//   dropped on the page replaces the song; Stop stops;
+//   refused with zul check's sentence while the song plays on; a valid image,
+//   and then song source, dropped on the page replaces the song; Stop stops;
 // - a browser that will not run at 44,100 Hz gets a message, not a wrong pitch.
 // Prints the offline render's speed and the CPU the playing browser takes,
 // and leaves a screenshot in build/web/screenshot.png. Every wait is bounded
@@ -171,25 +171,32 @@ async function playRefuseDropStop(page) {
   await positionAdvancesFrom(page, await text(page, '#time'));
   await page.screenshot({ path: screenshot });
 
-  // A valid image dropped on the drop zone replaces the song.
+  // A valid image dropped on the drop zone replaces the song, and so does song source.
   const valid = readdirSync(images).find((n) => n.startsWith('valid-'));
-  const bytes = [...readFileSync(join(images, valid))];
-  await page.evaluate(
-    (name, content) => {
-      const transfer = new DataTransfer();
-      transfer.items.add(new File([new Uint8Array(content)], name));
-      const drop = document.getElementById('drop');
-      drop.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
-    },
-    valid,
-    bytes,
-  );
-  await page.waitForFunction((name) => document.getElementById('song').textContent === name, { timeout: WAIT_MS }, valid);
-  assert.equal(await text(page, '#message'), `${valid} loaded.`);
+  const source = join(root, 'songs/examples/small-hours.ksong');
+  for (const [name, path] of [[valid, join(images, valid)], [basename(source), source]]) {
+    await dropFile(page, name, readFileSync(path));
+    await page.waitForFunction((n) => document.getElementById('song').textContent === n, { timeout: WAIT_MS }, name);
+    assert.equal(await text(page, '#message'), `${name} loaded.`);
+  }
 
   await page.click('#stop');
   await page.waitForSelector('body[data-audio="suspended"][data-playing="false"]', { timeout: WAIT_MS });
-  console.log('play, refuse a broken file, drop a valid one, stop: as expected');
+  console.log('play, refuse a broken file, drop a valid image and song source, stop: as expected');
+}
+
+// Drops a file with these bytes on the page's drop zone.
+async function dropFile(page, name, bytes) {
+  await page.evaluate(
+    (fileName, content) => {
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([new Uint8Array(content)], fileName));
+      const drop = document.getElementById('drop');
+      drop.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    },
+    name,
+    [...bytes],
+  );
 }
 
 async function wrongRateIsRefused(url) {

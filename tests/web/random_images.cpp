@@ -13,11 +13,12 @@
 
 #include "engine/offline_render.h"
 #include "engine/song_check.h"
+#include "modules/module_catalog.h"
 #include "tests/tools/random_song.h"
 
 namespace {
 
-constexpr int kTypes = 8;
+constexpr int kTypes = static_cast<int>(kel::kModuleTypeLimit);
 constexpr int kBrokenWanted = 40;
 constexpr int kValidWanted = 120;
 constexpr uint32_t kMaxSeeds = 20000;

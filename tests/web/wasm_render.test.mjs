@@ -1,12 +1,13 @@
 // The wasm engine against zul, in node: the same bytes for the embedded song's
 // full loop, the example song and the random images of every module type, and
-// the same sentence for every broken image.
+// the same sentence for every broken image; song source built to zul build's
+// image, or to its message.
 //   ZUL, WASM and IMAGES name zul, kelvatry.wasm and the folder web_test_images
 //   wrote (defaults: the trees tests/web/run builds).
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
-import { readFileSync, readdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { readFileSync, readdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -101,6 +102,47 @@ test('a broken image gets zul check\'s sentence, and the loaded song plays on', 
     assert.equal(engine.load(readFileSync(path)), problem);
     assertSameFrames(wasmRender(1000), reference.subarray(4 * at, 4 * (at + 1000)), `after ${name}`);
     at += 1000;
+  }
+});
+
+test('song source builds to zul build\'s bytes, and its problems read as zul build\'s', () => {
+  const work = mkdtempSync(join(tmpdir(), 'kelvatry-web-'));
+  try {
+    for (const name of ['kelvatry', 'examples/small-hours']) {
+      const source = join(root, `songs/${name}.ksong`);
+      const image = join(work, 'built.zul');
+      execFileSync(zul, ['build', source, '-o', image, '--force']);
+      const text = readFileSync(source);
+      assert.ok(engine.isSource(text), name);
+      const built = engine.build(text);
+      assert.equal(built.problem, undefined, name);
+      assert.ok(Buffer.from(built.image).equals(readFileSync(image)), `${name}: the same image`);
+    }
+    assert.ok(!engine.isSource(readFileSync(join(root, 'songs/kelvatry.zul'))));
+
+    // A broken copy of the example: each edit, and what zul build says of it.
+    const example = readFileSync(join(root, 'songs/examples/small-hours.ksong'), 'utf8');
+    const edits = [
+      (t) => t.replace(/^tempo .*$/m, 'tempo fast'),
+      (t) => t.replace('route kick  -> master', 'route kick  -> nowhere'),
+      (t) => t.replace('gain 0.5  pan 0.0', 'gain +0.5  pan 0.0'),
+      (t) => t.replace('gain 0.12', 'gain 0.12e999'),
+      (t) => t.replace(/^module /m, 'modul '),
+      (t) => t + '\norder 999\n',
+    ];
+    for (const [k, edit] of edits.entries()) {
+      const text = edit(example);
+      assert.notEqual(text, example, `edit ${k} changes the source`);
+      const path = join(work, `broken-${k}.ksong`);
+      writeFileSync(path, text);
+      const zulBuild = spawnSync(zul, ['build', path, '-o', join(work, 'unused.zul')], { encoding: 'utf8' });
+      assert.equal(zulBuild.status, 1, `edit ${k}`);
+      const built = engine.build(Buffer.from(text));
+      assert.equal(built.image, undefined, `edit ${k}`);
+      assert.equal(zulBuild.stderr, `${path}:${built.problem}\n`, `edit ${k}`);
+    }
+  } finally {
+    rmSync(work, { recursive: true, force: true });
   }
 });
 

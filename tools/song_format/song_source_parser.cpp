@@ -8,6 +8,7 @@
 
 #include "engine/song_image.h"
 #include "modules/module_catalog.h"
+#include "tools/song_format/decimal_number.h"
 #include "tools/song_format/note_names.h"
 #include "tools/song_format/source_lines.h"
 
@@ -415,11 +416,9 @@ private:
     // of 16384 (plus `offset`: pans run from -1.0 to 1.0).
     static uint16_t level(const Token& token, double offset, const char* what) {
         if (token.text.find('.') == std::string::npos) return static_cast<uint16_t>(number(token, 65535, what));
-        double value = 0;
-        const auto [end, error] = std::from_chars(token.text.data(), token.text.data() + token.text.size(), value);
-        if (error != std::errc() || end != token.text.data() + token.text.size())
-            fail(token, std::string(what) + " must be a number, not \"" + token.text + "\"");
-        const double units = std::nearbyint((value + offset) * 16384.0);
+        const std::optional<double> value = parseDecimal(token.text);
+        if (!value) fail(token, std::string(what) + " must be a number, not \"" + token.text + "\"");
+        const double units = std::nearbyint((*value + offset) * 16384.0);
         if (!(units >= 0 && units <= 65535)) fail(token, std::string(what) + " " + token.text + " is out of range");
         return static_cast<uint16_t>(units);
     }
