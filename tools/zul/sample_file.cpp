@@ -1,5 +1,7 @@
 #include "tools/zul/sample_file.h"
 
+#include <cstdio>
+
 #include "tools/zul/input_file.h"
 #include "tools/zul/zul_error.h"
 
@@ -9,7 +11,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #else
