@@ -39,7 +39,7 @@ Input readInput() {
 
 }  // namespace
 
-void waitForStopRequest(const std::function<void()>& tick, int tickMilliseconds) {
+void waitForStopRequest(const std::function<bool()>& tick, int tickMilliseconds) {
     if (pipe(signalPipe) != 0) signalPipe[0] = signalPipe[1] = -1;
     if (signalPipe[1] >= 0) fcntl(signalPipe[1], F_SETFL, O_NONBLOCK);
 
@@ -67,7 +67,7 @@ void waitForStopRequest(const std::function<void()>& tick, int tickMilliseconds)
                 inputPaused = input == Input::OtherBytes;
             }
         }
-        if (tick) tick();
+        if (tick && !tick()) break;
     }
 
     sigaction(SIGINT, &previousInt, nullptr);

@@ -54,7 +54,7 @@ bool streamAsksToStop(HANDLE input, int milliseconds) {
 
 }  // namespace
 
-void waitForStopRequest(const std::function<void()>& tick, int tickMilliseconds) {
+void waitForStopRequest(const std::function<bool()>& tick, int tickMilliseconds) {
     gControlEvent = false;
     SetConsoleCtrlHandler(onControl, TRUE);
     const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
@@ -63,7 +63,7 @@ void waitForStopRequest(const std::function<void()>& tick, int tickMilliseconds)
     const bool readable = input != nullptr && input != INVALID_HANDLE_VALUE && GetFileType(input) != FILE_TYPE_UNKNOWN;
     while (!gControlEvent && readable) {
         if (console ? consoleAsksToStop(input, tickMilliseconds) : streamAsksToStop(input, tickMilliseconds)) break;
-        if (tick) tick();
+        if (tick && !tick()) break;
     }
     SetConsoleCtrlHandler(onControl, FALSE);
 }

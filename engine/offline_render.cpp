@@ -28,14 +28,44 @@ uint64_t OfflineRender::loopFrames() const {
     return static_cast<uint64_t>(player_->header.orderLength) * kPatternRows * static_cast<uint64_t>(player_->RowFrames);
 }
 
-void OfflineRender::render(int16_t* out, uint64_t frames) {
+void OfflineRender::nextBlock(bool converted) {
+    pendingBlock_ = player_->nextBlock;
+    pendingFrame_ = 0;
+    if (converted) {
+        renderBlock(*player_);
+        return;
+    }
+    // A ring that grants no region: renderBlock renders the block, keeping
+    // the song's timing and state, and writes nothing.
+    const RingAccess ring = player_->ring;
+    player_->ring.lock = [](void*, uint32_t, uint32_t, RingRegion*) { return false; };
+    renderBlock(*player_);
+    player_->ring = ring;
+}
+
+void OfflineRender::skip(uint64_t frames) {
     const int32_t blockFrames = player_->BlockFrames;
     while (frames > 0) {
         if (pendingBlock_ < 0 || pendingFrame_ == blockFrames) {
-            pendingBlock_ = player_->nextBlock;
-            pendingFrame_ = 0;
-            renderBlock(*player_);
+            const bool wholeBlock = frames >= static_cast<uint64_t>(blockFrames);
+            nextBlock(!wholeBlock);
+            if (wholeBlock) {
+                pendingFrame_ = blockFrames;
+                frames -= static_cast<uint64_t>(blockFrames);
+                continue;
+            }
         }
+        uint64_t take = static_cast<uint64_t>(blockFrames - pendingFrame_);
+        if (take > frames) take = frames;
+        frames -= take;
+        pendingFrame_ += static_cast<int32_t>(take);
+    }
+}
+
+void OfflineRender::render(int16_t* out, uint64_t frames) {
+    const int32_t blockFrames = player_->BlockFrames;
+    while (frames > 0) {
+        if (pendingBlock_ < 0 || pendingFrame_ == blockFrames) nextBlock(true);
         uint64_t take = static_cast<uint64_t>(blockFrames - pendingFrame_);
         if (take > frames) take = frames;
         const uint8_t* from = ring_->data() + (static_cast<size_t>(pendingBlock_) * blockFrames + pendingFrame_) * 4;

@@ -25,10 +25,17 @@ public:
     // Writes the next `frames` stereo frames (left, right int16 pairs).
     void render(int16_t* out, uint64_t frames);
 
+    // Moves past the next `frames` frames as render would, with the same
+    // blocks and so the same state afterwards, but without converting the
+    // whole blocks it passes to PCM.
+    void skip(uint64_t frames);
+
     // Frames in one loop of the song.
     uint64_t loopFrames() const;
 
 private:
+    void nextBlock(bool converted);
+
     std::unique_ptr<PlayerState> player_;
     std::unique_ptr<MemoryRing> ring_;
     std::unique_ptr<RenderPool> pool_;

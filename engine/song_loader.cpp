@@ -10,7 +10,7 @@ void loadSong(PlayerState& player, const SongImage& image) {
     player.image = image;
     player.header = image.header();
     player.inverseSampleRate = toFloat(1.0 / player.sampleRate);
-    player.RowFrames = player.sampleRate * 60 / player.header.tempo;
+    player.RowFrames = rowFrames(player.sampleRate, player.header.tempo);
     const float volumeUnit = kInv65535;
     player.masterGain = toFloat(static_cast<double>(player.header.masterVolume) * volumeUnit);
 

@@ -3,6 +3,9 @@
 
 namespace kel {
 
+// Frames in one row of a song of this tempo (integer division).
+inline int32_t rowFrames(int32_t sampleRate, uint16_t tempo) { return sampleRate * 60 / tempo; }
+
 // Builds the engine's view of the song: timing, one module object per record
 // (created, given its data block and initialised), the per-module buffers and
 // the master mix. Needs deriveFrameCounts first. The image must have passed

@@ -184,6 +184,48 @@ TEST_F(Player, ZulPlaysASongFileAsZulRendersIt) {
     expectStreamIsTheRender(songPath);
 }
 
+// zul render's raw frames of the embedded song with these options.
+std::string renderedSection(const std::vector<std::string>& options) {
+    std::vector<std::string> command = {ZUL_PATH, "render", "-o", "-", "--format", "raw", "-q"};
+    command.insert(command.end(), options.begin(), options.end());
+    ChildProcess zul(command, {});
+    zul.closeInput();
+    EXPECT_EQ(zul.wait(30s), 0) << zul.errors();
+    return zul.output();
+}
+
+// A section that starts inside a block plays from the song's state there,
+// pass after pass; without --loop, the section ends the playback by itself.
+TEST_F(Player, ZulPlaysASectionAsZulRendersItOverAndOver) {
+    const std::vector<std::string> section = {"--from", "3:5", "--to", "3:11"};
+    const std::string once = renderedSection(section);
+    ASSERT_EQ(once.size(), 6 * 4562 * 4u);
+
+    std::vector<std::string> loop = {ZUL_PATH, "play", "--loop"};
+    loop.insert(loop.end(), section.begin(), section.end());
+    ChildProcess looping(loop, diskDevice());
+    hear(kBlocksToHear);
+    const auto [status, took] = stop(looping, kStopWays[0]);
+    EXPECT_EQ(status, 0) << looping.errors();
+    const std::string stream = test::readWholeFile(streamPath);
+    const size_t start = silentBlocksAtStart(stream) * kBlockBytes;
+    ASSERT_LE(start, kMaxPreRollBlocks * kBlockBytes);
+    ASSERT_GT(stream.size(), start + 3 * once.size());
+    for (size_t at = start; at < stream.size(); at += once.size())
+        ASSERT_EQ(stream.compare(at, once.size(), once, 0, stream.size() - at), 0) << "pass " << (at - start) / once.size();
+    std::remove(streamPath.c_str());
+
+    std::vector<std::string> play = {ZUL_PATH, "play", "--mute", "1"};
+    play.insert(play.end(), section.begin(), section.end());
+    ChildProcess single(play, diskDevice());  // its input stays open: only the section's end stops it
+    EXPECT_EQ(single.wait(10s), 0) << single.errors();
+    const std::string heard = test::readWholeFile(streamPath);
+    const size_t from = silentBlocksAtStart(heard) * kBlockBytes;
+    const std::string muted = renderedSection({"--from", "3:5", "--to", "3:11", "--mute", "1"});
+    EXPECT_TRUE(heard.compare(from, muted.size(), muted) == 0);
+    EXPECT_EQ(heard.find_first_not_of('\0', from + muted.size()), std::string::npos) << "silence after the section";
+}
+
 // A command's standard output, or nothing if it failed.
 std::optional<std::string> outputOf(const std::vector<std::string>& command,
                                     const std::map<std::string, std::string>& environment) {

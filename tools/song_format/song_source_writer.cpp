@@ -30,12 +30,8 @@ std::string hexBytes(const uint8_t* bytes, size_t count) {
     return out;
 }
 
-std::string moduleName(const kel::SongImage& image, int k) {
-    const kel::ModuleDescription* description = kel::moduleDescription(image.module(k).type);
-    return (description != nullptr ? description->sourcePrefix : "module") + std::to_string(k + 1);
-}
-
-std::string trackName(int t) { return "t" + std::to_string(t + 1); }
+std::string moduleName(const kel::SongImage& image, int k) { return writtenModuleName(image, k); }
+std::string trackName(int t) { return writtenTrackName(t); }
 
 std::string cellText(uint8_t type, uint32_t column, uint8_t value) {
     if (value == 0xFF) return ".";
@@ -221,6 +217,13 @@ private:
 };
 
 }  // namespace
+
+std::string writtenModuleName(const kel::SongImage& image, int k) {
+    const kel::ModuleDescription* description = kel::moduleDescription(image.module(k).type);
+    return (description != nullptr ? description->sourcePrefix : "module") + std::to_string(k + 1);
+}
+
+std::string writtenTrackName(int t) { return "t" + std::to_string(t + 1); }
 
 std::string writeSongSource(const kel::SongImage& image) { return Writer(image).write(); }
 

@@ -8,10 +8,12 @@
 
 #include "engine/offline_render.h"
 #include "tools/zul/commands.h"
+#include "tools/zul/module_choice.h"
 #include "tools/zul/pcm_output.h"
 #include "tools/zul/render_length.h"
 #include "tools/zul/render_stats.h"
 #include "tools/zul/sample_option.h"
+#include "tools/zul/section_stream.h"
 #include "tools/zul/song_input.h"
 #include "tools/zul/song_samples.h"
 #include "tools/zul/stop_signals.h"
@@ -30,6 +32,8 @@ struct RenderOptions {
     bool quiet = false;
     int threads = kel::hardwareThreads();
     std::vector<std::string> samples;  // KEY=FILE
+    SectionBounds section;
+    ModuleChoice choice;
 };
 
 std::string timeText(double seconds) {
@@ -67,16 +71,34 @@ void drawProgress(uint64_t done, uint64_t total) {
 
 void runRender(RenderOptions& options, CLI::App* render) {
     const SongInput song = readCheckedSong(options.song);
-    kel::OfflineRender renderer(song.image(), kel::standardCatalog(), options.threads);
     const SongSamples samples = loadSongSamples(song, options.samples);
-    attachSongSamples(renderer.player(), samples);
     if (!options.quiet) reportSongSamples(song, samples, !options.samples.empty());
+    const HeardSong heard = heardSong(song, options.choice);
+    const kel::SongImage view = heard.image();
+    const kel::SongHeader& header = heard.header;
+    const int32_t rowFrames = heard.rowFrames;
 
     RenderLength length;
     if (render->count("--frames")) length.frames = options.frames;
     if (render->count("--seconds")) length.seconds = options.seconds;
     if (render->count("--loops")) length.loops = options.loops;
-    const uint64_t frames = renderFrames(length, renderer.loopFrames());
+    // Without --from or --to the song plays from its start for the length
+    // asked, through its loops; with them, --loops repeats the section.
+    SongSection section{0, kEndless};
+    uint64_t frames = 0, passes = 1;
+    if (options.section.from.empty() && options.section.to.empty()) {
+        frames = renderFrames(length, uint64_t{header.orderLength} * kel::kPatternRows * static_cast<uint64_t>(rowFrames));
+    } else {
+        section = songSection(options.section, header, rowFrames);
+        frames = renderFrames(length, section.frames());
+        if (length.frames || length.seconds)
+            section.to = kEndless;
+        else
+            passes = frames / section.frames();
+    }
+
+    SectionStream stream(view, section, passes, options.threads,
+                         [&samples](kel::PlayerState& player) { attachSongSamples(player, samples); });
 
     const PcmFormat format = chooseFormat(options);
     if (format == PcmFormat::Wav && frames > kMaxWavFrames)
@@ -98,7 +120,7 @@ void runRender(RenderOptions& options, CLI::App* render) {
                                                      : options.output + " was not written"));
         }
         const uint64_t count = std::min<uint64_t>(16384, frames - done);
-        renderer.render(buffer.data(), count);
+        stream.render(buffer.data(), count);
         stats.add(buffer.data(), 2 * count);
         output.write(buffer.data(), count);
         done += count;
@@ -128,6 +150,15 @@ void addRenderCommand(CLI::App& zul) {
     auto* loops = render->add_option("--loops", options->loops, "Render K loops of the song");
     frames->excludes(seconds)->excludes(loops);
     seconds->excludes(loops);
+    render->add_option("--from", options->section.from, "Start at order position POS, row ROW (from 0; the state is the song's there)")
+        ->type_name("POS[:ROW]");
+    auto* to = render->add_option("--to", options->section.to, "End the section before POS:ROW; --loops K renders it K times")
+                   ->type_name("POS[:ROW]");
+    to->excludes(frames)->excludes(seconds);
+    render->add_option("--solo", options->choice.solo, "Hear only this module (name or number) and its path to the master; repeatable")
+        ->allow_extra_args(false);
+    render->add_option("--mute", options->choice.mute, "Silence this module (name or number), which keeps running; repeatable")
+        ->allow_extra_args(false);
     render->add_option("--format", options->format, "wav or raw (default: from the output's extension, else wav)")
         ->check(CLI::IsMember({"wav", "raw"}));
     render->add_flag("--force", options->force, "Replace an existing output file");

@@ -7,6 +7,7 @@
 #include "engine/song_check.h"
 #include "tools/song_format/song_source_builder.h"
 #include "tools/song_format/song_source_parser.h"
+#include "tools/song_format/song_source_writer.h"
 #include "tools/zul/input_file.h"
 #include "tools/zul/zul_error.h"
 
@@ -26,15 +27,31 @@ SongInput readSong(const std::string& path) {
     if (looksLikeSongSource(text)) {
         BuiltSong built = buildSongSource(text);
         if (built.error) throw InputError(sourceErrorText(path, *built.error));
-        song.bytes = std::move(built.image);
+        const auto parsed = std::get<SongSource>(parseSongSource(text));
+        for (const SourceModule& module : parsed.modules) song.moduleNames.push_back(module.name);
+        for (const SourceTrack& track : parsed.tracks) song.trackNames.push_back(track.name);
         // A sample's file is named relative to the source file.
         const std::filesystem::path folder = std::filesystem::path(path).parent_path();
         for (std::vector<SourceSample>& lines : built.samples)
             for (SourceSample& line : lines) line.file = (folder / line.file).lexically_normal().string();
         song.samples = std::move(built.samples);
+        song.bytes = std::move(built.image);  // `text` ends here
     }
     return song;
 }
+
+namespace {
+
+// Dump's names for an image read as bytes, once it is known to be valid.
+void nameFromImage(SongInput& song) {
+    if (!song.moduleNames.empty() || !song.trackNames.empty()) return;
+    const kel::SongImage image = song.image();
+    const kel::SongHeader header = image.header();
+    for (int k = 0; k < header.moduleCount; ++k) song.moduleNames.push_back(writtenModuleName(image, k));
+    for (int t = 0; t < header.trackCount; ++t) song.trackNames.push_back(writtenTrackName(t));
+}
+
+}  // namespace
 
 std::string songProblem(const SongInput& song) {
     const std::string problem = kel::checkSong(song.image()).text;
@@ -45,6 +62,7 @@ SongInput readCheckedSong(const std::string& path) {
     SongInput song = readSong(path);
     const std::string problem = songProblem(song);
     if (!problem.empty()) throw InputError(problem);
+    nameFromImage(song);
     return song;
 }
 

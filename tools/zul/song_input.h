@@ -18,6 +18,9 @@ constexpr uint64_t kMaxSongFileBytes = 256 << 20;
 struct SongInput {
     std::string name;            // how messages name the song: its path or "embedded song"
     std::vector<uint8_t> bytes;  // the image
+    // What the source calls each module and track; for an image, the names
+    // zul dump gives them. One per module and per track, in image order.
+    std::vector<std::string> moduleNames, trackNames;
     // A source's sample lines, one list per module; each file as it is
     // opened (relative to the working folder, or absolute). Empty for images.
     std::vector<std::vector<SourceSample>> samples;
