@@ -138,9 +138,9 @@ TEST(SongSourceParser, ErrorsNameLineAndColumn) {
         {gen + "track t g\norder\n  song\n", "5:3: module g (track t) has no pattern song"},
         {gen + "track t g\norder\n  . .\n", "5:5: the order line has 2 entries"},
         {gen + "module g Shaper\n", "3:8: there is already a module named g"},
-        {gen + "module s Shaper\n  initial 1 2 3 4\nroute g -> s\nroute s -> g\n", "6:1: route 2: 2 -> 1 closes a cycle"},
+        {gen + "module s Shaper\n  initial 1 2 3 4\nroute g -> s\nroute s -> g\n", "6:1: route s -> g closes a cycle"},
         {"tempo 0\n", "1:1: header: tempo is 0"},
-        {gen + "module v Generator fixed 13\n", "3:1: module 2: its rows are 15 bytes long"},
+        {gen + "module v Generator fixed 13\n", "3:1: module v: its rows are 15 bytes long"},
         {gen + "module d Delay\n  data ff\n  data-at 44\n", "3:1: module d's data puts 255 at offset 44"},
         {gen + "size 10\n", "3:1: size 10 is shorter than"},
         {"signature \"ZU\"\n", "1:1: expected: signature"},
@@ -234,7 +234,7 @@ TEST(SongSourceParser, RepeatedOrderLinesFillEveryPositionAndPlaceErrors) {
     for (int r = 0; r < 16; ++r) onePattern += "    .\n";
     const zul::BuiltSong wrong = zul::buildSongSource(onePattern + "track a g\ntrack b g\norder\n  x x *3\n  x =17\n");
     ASSERT_TRUE(wrong.error);
-    EXPECT_EQ(zul::sourceErrorText("f", *wrong.error), "f:25:5: track 2, position 3: entry 17 plays pattern 1, but module 1 has 1 patterns");
+    EXPECT_EQ(zul::sourceErrorText("f", *wrong.error), "f:25:5: track b, position 3: entry 17 plays pattern 1, but module g has 1 patterns");
 }
 
 }  // namespace

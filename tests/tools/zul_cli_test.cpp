@@ -153,6 +153,55 @@ TEST_F(ZulCli, RenderLengthsOutOfRangeAreRefusedByName) {
     EXPECT_EQ(zul("render -q --format raw -o - " + song_ + " --seconds 0.001").out.size(), 44 * 4u);
 }
 
+TEST_F(ZulCli, VersionAndHelpOfEachCommand) {
+    const test::ProcessResult version = zul("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("zul ", 0), 0u) << version.out;
+    EXPECT_EQ(zul("-V").out, version.out);
+    EXPECT_EQ(zul("help").out, zul("--help").out);
+    EXPECT_NE(zul("help").out.find("--loop"), std::string::npos) << "the composer's way of working";
+    for (const char* command : {"render", "play", "build"}) {
+        const test::ProcessResult help = zul(std::string("help ") + command);
+        EXPECT_EQ(help.status, 0) << command;
+        EXPECT_EQ(help.out, zul(std::string(command) + " --help").out) << command;
+    }
+    const test::ProcessResult unknown = zul("help frobnicate");
+    EXPECT_EQ(unknown.status, 1);
+    EXPECT_NE(unknown.err.find("zul has no command frobnicate; its commands are render, info"), std::string::npos)
+        << unknown.err;
+}
+
+TEST_F(ZulCli, OutputsZulCannotWriteAreRefusedBeforeAnythingIsWritten) {
+    const struct {
+        std::string command;
+        std::string message;
+    } cases[] = {
+        {"render " + song_ + " -o " + dir_ + "out.flac", ": zul render writes WAV (.wav) or bare 16-bit stereo frames"},
+        {"render " + song_ + " -o " + dir_ + "out.MP3", ", not mp3 files"},
+        {std::string("build " ZUL_SOURCE_DIR "/songs/examples/small-hours.ksong -o ") + dir_ + "out.wav",
+         ": zul build writes a song image (.zul), not wav files"},
+        {"dump " + song_ + " -o " + dir_ + "out.ogg", ": zul dump writes song source (.ksong), not ogg files"},
+    };
+    for (const auto& c : cases) {
+        const test::ProcessResult result = zul(c.command);
+        EXPECT_EQ(result.status, 1) << c.command;
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    }
+    EXPECT_EQ(runProcess("ls -A " + dir_).out, "song.zul\n");
+    // Named explicitly, any format goes to any name.
+    EXPECT_EQ(zul("render " + song_ + " -q --frames 10 --format wav -o " + dir_ + "out.mp3").status, 0);
+}
+
+TEST_F(ZulCli, SoundAndImagesAreNotWrittenToATerminal) {
+    for (const std::string& command :
+         {"render " + song_ + " --frames 10 -o -", std::string("build " ZUL_SOURCE_DIR "/songs/examples/small-hours.ksong -o -")}) {
+        // script gives the command a terminal for its standard output.
+        const test::ProcessResult result = runProcess("script -qec '" + std::string(ZUL_PATH) + " " + command + "' /dev/null");
+        EXPECT_NE(result.out.find("standard output is a terminal"), std::string::npos) << command << ": " << result.out;
+        EXPECT_EQ(result.out.find("RIFF"), std::string::npos) << command;
+    }
+}
+
 TEST_F(ZulCli, InfoShowsModulesRoutesAndTracks) {
     const test::ProcessResult info = zul("info " + song_);
     ASSERT_EQ(info.status, 0) << info.err;

@@ -77,7 +77,7 @@ TEST_F(ZulSource, BuildErrorsNameTheSpotAndWriteNothing) {
     writeFile(source_, std::string(kSource) + "route tone -> tone\n");
     const test::ProcessResult built = zul("build " + source_ + " -o " + dir_ + "out.zul");
     EXPECT_EQ(built.status, 1);
-    EXPECT_EQ(built.err, source_ + ":28:1: route 2: 1 -> 1 closes a cycle of routes\n");
+    EXPECT_EQ(built.err, source_ + ":28:1: route tone -> tone closes a cycle of routes\n");
     EXPECT_EQ(runProcess("ls " + dir_).out, "song.ksong\n");
 
     // The other commands report source errors the same way.
@@ -147,6 +147,32 @@ TEST_F(ZulSource, LexicalErrorsAreSourceErrorsForEveryCommand) {
     // A byte-order mark before valid source is accepted.
     writeFile(source_, "\xEF\xBB\xBF" + std::string(kSource));
     EXPECT_EQ(zul("check " + source_).out, "ok\n");
+}
+
+TEST_F(ZulSource, ProblemsNameModulesAndTracksAsTheSourceDoes) {
+    std::string text = kSource;
+    text.replace(text.find("0: 0 *2"), 7, "0: 0\n1: =21");
+    writeFile(source_, text);
+    const test::ProcessResult result = zul("check " + source_);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, source_ + ":28:4: track melody, position 1: entry 21 plays pattern 5, but module tone has 1 patterns\n");
+}
+
+// A file that is neither: when its first word is a keyword with a typing
+// error, the source error leads, with the line and column.
+TEST_F(ZulSource, AFileThatIsNeitherSourceNorImageSaysBoth) {
+    std::string text = kSource;
+    text.replace(0, 5, "tmepo");
+    writeFile(source_, text);
+    for (const char* command : {"check ", "render -q -o - --format raw ", "info "}) {
+        const test::ProcessResult result = zul(command + source_);
+        EXPECT_EQ(result.status, 1) << command;
+        EXPECT_EQ(result.err.rfind(source_ + ":1:1: ", 0), 0u) << result.err;
+        EXPECT_NE(result.err.find("as a song image: header: "), std::string::npos) << result.err;
+    }
+    // Words far from every keyword are read as an image, as before.
+    writeFile(source_, "hello world, this is not a song\n");
+    EXPECT_EQ(zul("check " + source_).err.find(source_ + ": header: "), 0u) << zul("check " + source_).err;
 }
 
 TEST_F(ZulSource, BuildReadsThroughTheSharedInputReader) {

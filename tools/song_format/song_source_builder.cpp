@@ -174,6 +174,47 @@ SourcePlace placeOfProblem(const SongSource& song, const kel::SongProblem& probl
     return {1, 1};
 }
 
+// The check's sentence with the names the source gives modules, routes and
+// tracks in place of their numbers.
+std::string namedProblem(const SongSource& song, const kel::SongProblem& problem) {
+    using Place = kel::SongProblem::Place;
+    const size_t k = static_cast<size_t>(problem.record) - 1;
+    const auto moduleName = [&](size_t number) {
+        return number >= 1 && number <= song.modules.size() ? song.modules[number - 1].name : std::to_string(number);
+    };
+    // Replaces `numbered` at the start of the text; the text is kept as it is otherwise.
+    const auto renamed = [&](const std::string& numbered, const std::string& named) {
+        return problem.text.compare(0, numbered.size(), numbered) == 0 ? named + problem.text.substr(numbered.size())
+                                                                       : problem.text;
+    };
+    switch (problem.place) {
+    case Place::Module:
+        return renamed("module " + std::to_string(problem.record), "module " + moduleName(k + 1));
+    case Place::Route: {
+        if (k >= song.routes.size()) break;
+        const SourceRoute& route = song.routes[k];
+        const std::string named = "route " + moduleName(route.source) + " -> " +
+                                  (route.destination == 0 ? std::string("master") : moduleName(route.destination));
+        const std::string cycle = "route " + std::to_string(problem.record) + ": " + std::to_string(route.source) +
+                                  " -> " + std::to_string(route.destination) + " closes";
+        if (problem.text.compare(0, cycle.size(), cycle) == 0) return named + problem.text.substr(cycle.size() - 7);
+        return renamed("route " + std::to_string(problem.record), named);
+    }
+    case Place::Track:
+    case Place::OrderEntry: {
+        if (k >= song.tracks.size()) break;
+        std::string text = renamed("track " + std::to_string(problem.record), "track " + song.tracks[k].name);
+        const std::string numbered = " module " + std::to_string(song.tracks[k].module) + " ";
+        const size_t at = text.find(numbered);
+        if (at != std::string::npos) text.replace(at, numbered.size(), " module " + moduleName(song.tracks[k].module) + " ");
+        return text;
+    }
+    default:
+        break;
+    }
+    return problem.text;
+}
+
 }  // namespace
 
 BuiltSong assembleSong(const SongSource& song) {
@@ -191,7 +232,7 @@ BuiltSong buildSongSource(std::string_view text) {
     BuiltSong built = assembleSong(song);
     if (built.error) return built;
     const kel::SongProblem problem = kel::checkSong(kel::SongImage{built.image.data(), built.image.size()});
-    if (problem.found()) return BuiltSong{{}, SourceError{placeOfProblem(song, problem), problem.text}, {}};
+    if (problem.found()) return BuiltSong{{}, SourceError{placeOfProblem(song, problem), namedProblem(song, problem)}, {}};
     for (const SourceModule& module : song.modules) built.samples.push_back(module.samples);
     return built;
 }

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <set>
+#include <vector>
 
 #include "engine/song_image.h"
 #include "modules/module_catalog.h"
@@ -534,19 +535,47 @@ std::variant<SongSource, SourceError> parseSongSource(std::string_view text) {
     }
 }
 
-bool looksLikeSongSource(std::string_view text) {
+namespace {
+
+// The first word of the text after blank lines and comments; empty if none.
+std::string_view firstWord(std::string_view text) {
     if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
-    // Blank lines and comments may come first.
     size_t at = 0;
     for (;;) {
         at = text.find_first_not_of(" \t\r\n", at);
-        if (at == std::string_view::npos) return false;
+        if (at == std::string_view::npos) return {};
         if (text[at] != '#') break;
         at = text.find('\n', at);
-        if (at == std::string_view::npos) return false;
+        if (at == std::string_view::npos) return {};
     }
     const size_t end = std::min(text.find_first_of(" \t\r\n", at), text.size());
-    return kTopKeywords.count(text.substr(at, end - at)) > 0;
+    return text.substr(at, end - at);
+}
+
+// Letters inserted, deleted, replaced or two neighbours swapped.
+size_t editDistance(std::string_view a, std::string_view b) {
+    std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+    for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    for (size_t i = 1; i <= a.size(); ++i)
+        for (size_t j = 1; j <= b.size(); ++j) {
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] != b[j - 1])});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    return d[a.size()][b.size()];
+}
+
+}  // namespace
+
+bool looksLikeSongSource(std::string_view text) { return kTopKeywords.count(firstWord(text)) > 0; }
+
+bool looksLikeMisspeltSongSource(std::string_view text) {
+    if (text.find('\0') != std::string_view::npos) return false;
+    const std::string_view word = firstWord(text);
+    if (kTopKeywords.count(word) > 0 || word.size() < 3 || word.size() > 12) return false;
+    for (const std::string_view keyword : kTopKeywords)
+        if (editDistance(word, keyword) <= (keyword.size() <= 4 ? 1u : 2u)) return true;
+    return false;
 }
 
 }  // namespace zul

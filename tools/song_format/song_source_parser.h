@@ -15,4 +15,8 @@ std::variant<SongSource, SourceError> parseSongSource(std::string_view text);
 // text has no NUL byte: a file that is song source, not an image.
 bool looksLikeSongSource(std::string_view text);
 
+// True when the text has no NUL byte and its first word is a keyword of the
+// format with a letter or two wrong: song source with a typing error.
+bool looksLikeMisspeltSongSource(std::string_view text);
+
 }  // namespace zul

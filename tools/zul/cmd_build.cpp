@@ -31,8 +31,10 @@ std::string defaultOutput(const std::string& source) {
 }
 
 void writeImage(const BuildOptions& options, const std::vector<uint8_t>& image) {
-    OutputFile file(options.output.empty() ? defaultOutput(options.source) : options.output, options.force,
-                    options.source);
+    const std::string path = options.output.empty() ? defaultOutput(options.source) : options.output;
+    refuseSoundExtension("zul build", path, {}, "writes a song image (.zul)");
+    refuseTerminal("zul build", path, "a song image");
+    OutputFile file(path, options.force, options.source);
     file.write(image.data(), image.size());
     file.commit();
 }

@@ -19,6 +19,8 @@ struct DumpOptions {
 };
 
 void dump(const DumpOptions& options) {
+    if (!options.output.empty())
+        refuseSoundExtension("zul dump", options.output, {}, "writes song source (.ksong)");
     const SongInput song = readCheckedSong(options.song);
     const std::string text = writeSongSource(song.image());
     OutputFile file(options.output.empty() ? "-" : options.output, options.force, options.song);

@@ -47,7 +47,10 @@ void runPlay(const PlayOptions& options) {
         section = songSection(options.section, header, rowFrames);
     if (!options.loop && options.section.to.empty()) section.to = kEndless;
     SectionStream stream(view, section, options.loop ? 0 : 1, options.threads,
-                         [&samples](kel::PlayerState& player) { attachSongSamples(player, samples); });
+                         [&samples](kel::PlayerState& player) -> std::shared_ptr<void> {
+                             attachSongSamples(player, samples);
+                             return nullptr;
+                         });
 
     StreamPlayback playback(stream);
     if (const char* failure = playback.start())

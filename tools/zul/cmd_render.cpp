@@ -1,6 +1,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 #include "tools/zul/section_stream.h"
 #include "tools/zul/song_input.h"
 #include "tools/zul/song_samples.h"
+#include "tools/zul/stem_recorder.h"
 #include "tools/zul/stop_signals.h"
 #include "tools/zul/zul_error.h"
 
@@ -34,6 +36,8 @@ struct RenderOptions {
     std::vector<std::string> samples;  // KEY=FILE
     SectionBounds section;
     ModuleChoice choice;
+    std::string stems;  // folder, empty for none
+    bool failOnClip = false;
 };
 
 std::string timeText(double seconds) {
@@ -59,6 +63,22 @@ PcmFormat chooseFormat(const RenderOptions& options) {
     const std::string& out = options.output;
     if (out.size() >= 4 && out.compare(out.size() - 4, 4, ".raw") == 0) return PcmFormat::Raw;
     return PcmFormat::Wav;
+}
+
+// The song frame that output frame `frame` comes from.
+uint64_t songFrameOf(const SongSection& section, uint64_t frame, const HeardSong& song) {
+    const uint64_t loop = uint64_t{song.header.orderLength} * kel::kPatternRows * static_cast<uint64_t>(song.rowFrames);
+    const uint64_t inSong = section.from + (section.to == kEndless ? frame : frame % section.frames());
+    return loop == 0 ? inSong : inSong % loop;
+}
+
+// "12 samples clipped, the first at position 3, row 5 (0:21.37 into the song)".
+std::string clippingText(const RenderStats& stats, uint64_t songFrame, int32_t rowFrames) {
+    const uint64_t row = songFrame / static_cast<uint64_t>(rowFrames);
+    return std::to_string(stats.clipped) + (stats.clipped == 1 ? " sample" : " samples") +
+           " clipped, the first at position " + std::to_string(row / kel::kPatternRows) + ", row " +
+           std::to_string(row % kel::kPatternRows) + " (" + timeText(static_cast<double>(songFrame) / 44100.0) +
+           " into the song)";
 }
 
 void drawProgress(uint64_t done, uint64_t total) {
@@ -97,21 +117,37 @@ void runRender(RenderOptions& options, CLI::App* render) {
             passes = frames / section.frames();
     }
 
-    SectionStream stream(view, section, passes, options.threads,
-                         [&samples](kel::PlayerState& player) { attachSongSamples(player, samples); });
-
     const PcmFormat format = chooseFormat(options);
     if (format == PcmFormat::Wav && frames > kMaxWavFrames)
         throw InputError(std::to_string(frames) + " frames are more than a WAV file can hold (" +
                          std::to_string(kMaxWavFrames) + "); write --format raw instead");
     if (options.output.empty()) options.output = defaultOutputName(options);
+    if (options.format.empty())
+        refuseSoundExtension("zul render", options.output, {".wav", ".raw"},
+                             "writes WAV (.wav) or bare 16-bit stereo frames (.raw, or any name with --format raw)");
+    refuseTerminal("zul render", options.output, format == PcmFormat::Wav ? "WAV" : "raw sound");
+    const std::vector<Stem> stems = options.stems.empty() ? std::vector<Stem>{} : masterStems(view, song.moduleNames);
+
+    const SectionStream::Prepare prepare = [&](kel::PlayerState& player) -> std::shared_ptr<void> {
+        attachSongSamples(player, samples);
+        if (options.stems.empty()) return nullptr;
+        return std::make_shared<StemRecorder>(player, stems, section.from);
+    };
+    SectionStream stream(view, section, passes, options.threads, prepare);
+
     const StopSignals stop;  // from here on, the output is left in order
     PcmOutput output(options.output, format, frames, options.force, options.song);
+    std::vector<std::unique_ptr<PcmOutput>> stemFiles;
+    if (!stems.empty()) std::filesystem::create_directories(options.stems);
+    for (const Stem& stem : stems)
+        stemFiles.push_back(std::make_unique<PcmOutput>((std::filesystem::path(options.stems) / (stem.name + ".wav")).string(),
+                                                        PcmFormat::Wav, frames, options.force, options.song));
 
     const bool progress = !options.quiet && isatty(STDERR_FILENO);
     const auto started = std::chrono::steady_clock::now();
     RenderStats stats;
     std::vector<int16_t> buffer(2 * 16384);
+    std::vector<std::vector<int16_t>> stemFrames;
     for (uint64_t done = 0; done < frames;) {
         if (stop.requested()) {
             if (progress) std::fprintf(stderr, "\n");
@@ -119,23 +155,39 @@ void runRender(RenderOptions& options, CLI::App* render) {
                              (output.file().direct() ? output.file().name() + " ends there, unfinished"
                                                      : options.output + " was not written"));
         }
-        const uint64_t count = std::min<uint64_t>(16384, frames - done);
+        // With stems, a piece never crosses the end of a pass: each pass has its own recorder.
+        uint64_t count = std::min<uint64_t>(16384, frames - done);
+        if (!stems.empty()) stream.render(buffer.data(), 0);
+        if (!stems.empty()) count = std::min(count, stream.framesLeftInPass());
+        const uint64_t songFrame = stream.songFrame();
         stream.render(buffer.data(), count);
         stats.add(buffer.data(), 2 * count);
         output.write(buffer.data(), count);
+        if (!stems.empty()) {
+            static_cast<StemRecorder*>(stream.attachment())->take(songFrame, count, stemFrames);
+            for (size_t i = 0; i < stems.size(); ++i) stemFiles[i]->write(stemFrames[i].data(), count);
+        }
         done += count;
         if (progress && (done == frames || (done / 16384) % 16 == 0)) drawProgress(done, frames);
     }
     output.finish();
+    for (const auto& file : stemFiles) file->finish();
     if (progress) std::fprintf(stderr, "\r%60s\r", "");
 
-    if (options.quiet) return;
-    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    const double duration = static_cast<double>(frames) / 44100.0;
-    std::fprintf(stderr, "%s: %llu frames (%s), peak %.1f dBFS, RMS %.1f dBFS, %llu clipped samples, %.0fx real time\n",
-                 output.file().name().c_str(),
-                 static_cast<unsigned long long>(frames), timeText(duration).c_str(), stats.peakDbfs(), stats.rmsDbfs(),
-                 static_cast<unsigned long long>(stats.clipped), elapsed > 0 ? duration / elapsed : 0.0);
+    const std::string clipped =
+        stats.clipped == 0 ? std::string() : clippingText(stats, songFrameOf(section, stats.firstClipped / 2, heard), heard.rowFrames);
+    if (!options.quiet) {
+        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        const double duration = static_cast<double>(frames) / 44100.0;
+        std::fprintf(stderr, "%s: %llu frames (%s), peak %.1f dBFS, RMS %.1f dBFS, %llu clipped samples, %.0fx real time\n",
+                     output.file().name().c_str(), static_cast<unsigned long long>(frames), timeText(duration).c_str(),
+                     stats.peakDbfs(), stats.rmsDbfs(), static_cast<unsigned long long>(stats.clipped),
+                     elapsed > 0 ? duration / elapsed : 0.0);
+        if (!stems.empty())
+            std::fprintf(stderr, "%zu stems in %s, one per route into the master mix\n", stems.size(), options.stems.c_str());
+    }
+    if (!clipped.empty() && options.failOnClip) throw InputError("zul render: " + clipped + " (--fail-on-clip)");
+    if (!clipped.empty() && !options.quiet) std::fprintf(stderr, "zul render: warning: %s\n", clipped.c_str());
 }
 
 }  // namespace
@@ -165,6 +217,9 @@ void addRenderCommand(CLI::App& zul) {
     addSampleOption(*render, options->samples);
     render->add_option("--threads", options->threads, "Threads that render (default: one per core); the output is the same")
         ->check(CLI::Range(1, 256));
+    render->add_option("--stems", options->stems, "Also write one WAV per route into the master mix to DIR (DIR/03-lead.wav)")
+        ->type_name("DIR");
+    render->add_flag("--fail-on-clip", options->failOnClip, "Exit with 1 if a sample clipped (the output is still written)");
     render->add_flag("-q,--quiet", options->quiet, "No progress bar and no summary");
     render->callback([options, render] { runRender(*options, render); });
 }

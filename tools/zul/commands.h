@@ -12,5 +12,10 @@ void addPlayCommand(CLI::App& zul);
 void addBuildCommand(CLI::App& zul);
 void addDumpCommand(CLI::App& zul);
 void addDescribeCommand(CLI::App& zul);
+// zul help [COMMAND]: the help of zul or of one command. Added last.
+void addHelpCommand(CLI::App& zul);
+
+// How a composer works with zul, shown under zul's help.
+extern const char* const kComposersWay;
 
 }  // namespace zul

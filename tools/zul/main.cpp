@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
     CLI::App zul{"zul: renders, shows and checks Kelvatry song images", "zul"};
     zul.require_subcommand(1);
     zul.set_help_all_flag("--help-all", "Show the help of every command");
+    zul.set_version_flag("-V,--version", "zul " KELVATRY_VERSION);
     zul::addRenderCommand(zul);
     zul::addInfoCommand(zul);
     zul::addCheckCommand(zul);
@@ -25,11 +26,15 @@ int main(int argc, char** argv) {
     zul::addBuildCommand(zul);
     zul::addDumpCommand(zul);
     zul::addDescribeCommand(zul);
+    zul::addHelpCommand(zul);
+    zul.footer(zul::kComposersWay);
     try {
         zul.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
         return zul.exit(e);
     } catch (const CLI::CallForAllHelp& e) {
+        return zul.exit(e);
+    } catch (const CLI::CallForVersion& e) {
         return zul.exit(e);
     } catch (const CLI::ParseError& e) {
         zul.exit(e);

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 
@@ -45,7 +46,34 @@ FILE* createTemporary(const std::string& target, std::string& temporary) {
     return file;
 }
 
+// Sound files by their usual extensions.
+const char* const kSoundExtensions[] = {".wav", ".raw", ".flac", ".mp3", ".ogg", ".oga", ".opus", ".aac",
+                                        ".m4a", ".aif", ".aiff", ".wma", ".au", ".pcm"};
+
+std::string lowerExtension(const std::string& path) {
+    std::string extension = fs::path(path).extension().string();
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension;
+}
+
 }  // namespace
+
+void refuseSoundExtension(const std::string& command, const std::string& path, const std::vector<std::string>& own,
+                          const std::string& writes) {
+    const std::string extension = lowerExtension(path);
+    for (const std::string& ok : own)
+        if (extension == ok) return;
+    for (const char* sound : kSoundExtensions)
+        if (extension == sound)
+            throw InputError(command + ": " + path + ": " + command + " " + writes + ", not " + extension.substr(1) +
+                             " files");
+}
+
+void refuseTerminal(const std::string& command, const std::string& path, const std::string& what) {
+    if (path == "-" && isatty(STDOUT_FILENO))
+        throw InputError(command + ": standard output is a terminal, and " + what +
+                         " would only scramble it; give -o FILE or send it through a pipe");
+}
 
 OutputFile::OutputFile(const std::string& path, bool replace, const std::string& input) : path_(path) {
     if (path == "-") {

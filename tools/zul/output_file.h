@@ -7,8 +7,19 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace zul {
+
+// Throws InputError when `path` ends in the extension of a sound file that
+// zul does not write, other than those in `own`; `writes` says what the
+// command writes instead ("writes a song image (.zul)").
+void refuseSoundExtension(const std::string& command, const std::string& path, const std::vector<std::string>& own,
+                          const std::string& writes);
+
+// Throws InputError when `path` is standard output ("-") and that is a
+// terminal: `what` (binary) would scramble it.
+void refuseTerminal(const std::string& command, const std::string& path, const std::string& what);
 
 class OutputFile {
 public:

@@ -9,6 +9,7 @@ namespace zul {
 struct RenderStats {
     uint64_t samples = 0;
     uint64_t clipped = 0;  // samples at the +-32760 clamp
+    uint64_t firstClipped = 0;  // index of the first of them, when there is one
     int peak = 0;
     double sumSquares = 0;
 
@@ -17,7 +18,7 @@ struct RenderStats {
             const int v = interleaved[i];
             const int magnitude = std::abs(v);
             if (magnitude > peak) peak = magnitude;
-            if (magnitude >= 32760) ++clipped;
+            if (magnitude >= 32760 && clipped++ == 0) firstClipped = samples + i;
             sumSquares += static_cast<double>(v) * v;
         }
         samples += count;

@@ -1,5 +1,7 @@
 #include "tools/zul/section_stream.h"
 
+#include <algorithm>
+
 namespace zul {
 
 SectionStream::SectionStream(const kel::SongImage& image, SongSection section, uint64_t passes, int threads,
@@ -18,11 +20,12 @@ SectionStream::~SectionStream() {
     if (next_.valid()) next_.wait();
 }
 
-std::unique_ptr<kel::OfflineRender> SectionStream::startPass() const {
-    auto renderer = std::make_unique<kel::OfflineRender>(image_, kel::standardCatalog(), threads_);
-    if (prepare_) prepare_(renderer->player());
-    renderer->skip(section_.from);
-    return renderer;
+SectionStream::Pass SectionStream::startPass() const {
+    Pass pass;
+    pass.renderer = std::make_unique<kel::OfflineRender>(image_, kel::standardCatalog(), threads_);
+    if (prepare_) pass.attachment = prepare_(pass.renderer->player());
+    pass.renderer->skip(section_.from);
+    return pass;
 }
 
 void SectionStream::prepareNextPass() {
@@ -32,17 +35,20 @@ void SectionStream::prepareNextPass() {
 
 uint64_t SectionStream::render(int16_t* out, uint64_t frames) {
     uint64_t done = 0;
-    while (done < frames) {
-        if (section_.from + passFrame_ == section_.to) {
+    for (;;) {
+        // The next pass starts when asked for frames, or for none; never
+        // after the last frame asked for, so that attachment() stays the
+        // one of the pass that gave it.
+        if (framesLeftInPass() == 0 && (done < frames || frames == 0)) {
             if (!next_.valid()) break;
             current_ = next_.get();
             passFrame_ = 0;
             if (!endless_) passesLeft_ -= 1;
             prepareNextPass();
         }
-        const uint64_t left = section_.to - section_.from - passFrame_;
-        const uint64_t count = frames - done < left ? frames - done : left;
-        current_->render(out + 2 * done, count);
+        if (done == frames) break;
+        const uint64_t count = std::min(frames - done, framesLeftInPass());
+        current_.renderer->render(out + 2 * done, count);
         done += count;
         passFrame_ += count;
     }

@@ -24,6 +24,15 @@ SongInput readSong(const std::string& path) {
     song.bytes = readInputFile(path, "a song", kMaxSongFileBytes);
     // Song source is built in memory; its problems name the line and column.
     const std::string_view text(reinterpret_cast<const char*>(song.bytes.data()), song.bytes.size());
+    if (looksLikeMisspeltSongSource(text)) {
+        // Neither valid image nor source: the source error comes first, as
+        // song source with a typing error is what it most likely is.
+        const kel::SongProblem asImage = kel::checkSong(song.image());
+        const BuiltSong built = asImage.found() ? buildSongSource(text) : BuiltSong{};
+        if (built.error)
+            throw InputError(sourceErrorText(path, *built.error) + " (read as song source; as a song image: " +
+                             asImage.text + ")");
+    }
     if (looksLikeSongSource(text)) {
         BuiltSong built = buildSongSource(text);
         if (built.error) throw InputError(sourceErrorText(path, *built.error));

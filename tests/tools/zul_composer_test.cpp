@@ -1,8 +1,9 @@
 // zul render's composer options: a section from any position and row, its
-// repeats, and modules soloed or muted, compared byte for byte with plain
-// renders of the song and of songs edited by hand.
+// repeats, modules soloed or muted, stems and clipping, compared byte for
+// byte with plain renders of the song and of songs edited by hand.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "tests/support/process.h"
@@ -88,10 +89,10 @@ std::string songWith(const std::string& routes) {
     return text;
 }
 
-class ZulSection : public ::testing::Test {
+class ZulComposer : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = ::testing::TempDir() + "zul_section_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "/";
+        dir_ = ::testing::TempDir() + "zul_composer_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "/";
         runProcess("rm -rf '" + dir_ + "' && mkdir -p '" + dir_ + "'");
         song_ = dir_ + "song.ksong";
         writeFile(song_, songWith(kAllRoutes));
@@ -112,7 +113,7 @@ protected:
     std::string dir_, song_;
 };
 
-TEST_F(ZulSection, FromStartsWhereTheWholeSongIsThere) {
+TEST_F(ZulComposer, FromStartsWhereTheWholeSongIsThere) {
     const std::string whole = render(song_, "");
     ASSERT_EQ(whole.size(), kSongBytes);
     // Row starts inside blocks and on their edges, the first and the last row.
@@ -129,7 +130,7 @@ TEST_F(ZulSection, FromStartsWhereTheWholeSongIsThere) {
     EXPECT_TRUE(render(song_, "--from 2:3 --frames 40000") == twoLoops.substr(35 * kRowBytes, 40000 * 4));
 }
 
-TEST_F(ZulSection, EveryPassOfASectionIsTheSongThere) {
+TEST_F(ZulComposer, EveryPassOfASectionIsTheSongThere) {
     const std::string whole = render(song_, "");
     const std::string section = whole.substr(13 * kRowBytes, (37 - 13) * kRowBytes);
     EXPECT_TRUE(render(song_, "--from 0:13 --to 2:5") == section);
@@ -139,7 +140,7 @@ TEST_F(ZulSection, EveryPassOfASectionIsTheSongThere) {
     EXPECT_TRUE(render(song_, "--from 2 --to 3 --loops 2") == whole.substr(32 * kRowBytes) + whole.substr(32 * kRowBytes));
 }
 
-TEST_F(ZulSection, SoloAndMuteHearOnlyTheirModulesAndWhatTheyFeed) {
+TEST_F(ZulComposer, SoloAndMuteHearOnlyTheirModulesAndWhatTheyFeed) {
     // The pad's routes removed by hand: the lead and its echo, fed by it alone.
     const std::string leadAlone = renderRoutes(R"(route lead -> master gain 0.5 pan 0.3
 route echo -> master gain 0.6
@@ -160,7 +161,66 @@ route lead -> echo gain 0.5
     EXPECT_TRUE(render(song_, "--solo lead --solo pad --solo echo") == render(song_, ""));
 }
 
-TEST_F(ZulSection, PositionsAndModulesOutsideTheSongAreRefusedByName) {
+// 16-bit samples of a WAV file's data, which starts at byte 44.
+std::string wavData(const std::string& path) { return readFile(path).substr(44); }
+int16_t sampleAt(const std::string& pcm, size_t i) {
+    return static_cast<int16_t>(static_cast<uint8_t>(pcm[2 * i]) | static_cast<uint8_t>(pcm[2 * i + 1]) << 8);
+}
+
+TEST_F(ZulComposer, StemsAreEachMasterRoutesShareOfTheMix) {
+    const std::string stems = dir_ + "stems";
+    const std::string mix = render(song_, "--stems " + stems);
+    const std::string names[] = {"01-lead", "02-pad", "03-echo"};
+    // Each stem is exactly the song with the other master routes silent.
+    const std::string alone[] = {
+        "route lead -> master gain 0.5 pan 0.3\nroute pad -> master gain 0\nroute echo -> master gain 0\n",
+        "route lead -> master gain 0\nroute pad -> master gain 0.4 pan 1.6\nroute echo -> master gain 0\n",
+        "route lead -> master gain 0\nroute pad -> master gain 0\nroute echo -> master gain 0.6\n"};
+    const std::string feeds = "route pad -> echo gain 0.7\nroute lead -> echo gain 0.5\n";
+    std::string pcm[3];
+    for (int i = 0; i < 3; ++i) {
+        pcm[i] = wavData(stems + "/" + names[i] + ".wav");
+        EXPECT_TRUE(pcm[i] == renderRoutes(alone[i] + feeds, "")) << names[i];
+    }
+    // Summed, they are the mix up to each one's rounding.
+    ASSERT_EQ(pcm[0].size(), mix.size());
+    int largest = 0;
+    for (size_t j = 0; j < mix.size() / 2; ++j) {
+        const int sum = sampleAt(pcm[0], j) + sampleAt(pcm[1], j) + sampleAt(pcm[2], j);
+        largest = std::max(largest, std::abs(sum - sampleAt(mix, j)));
+    }
+    EXPECT_LE(largest, 1);
+    // A section's stems, repeated, are the stems of that stretch; existing stems need --force.
+    EXPECT_EQ(runProcess(std::string(ZUL_PATH) + " render " + song_ + " -q -o " + dir_ + "x.wav --stems " + stems).status, 1);
+    render(song_, "--from 1:3 --to 2 --loops 2 --force --stems " + stems);
+    const std::string stretch = pcm[2].substr(19 * kRowBytes, 13 * kRowBytes);
+    EXPECT_TRUE(wavData(stems + "/03-echo.wav") == stretch + stretch);
+}
+
+TEST_F(ZulComposer, ClippingIsReportedWhereItStartsAndCanFail) {
+    // The lead is muted in position 0 and far too loud from position 1 on.
+    std::string loud = songWith("route lead -> master gain 3.9\n");
+    loud.replace(loud.find("volume 30000"), 12, "volume 65535");
+    loud.replace(loud.find("0: 0 0"), 6, "0: x 0");
+    writeFile(song_, loud);
+    const std::string where = "clipped, the first at position 1, row 0 (0:01.66 into the song)";
+    const test::ProcessResult warned = runProcess(std::string(ZUL_PATH) + " render " + song_ + " -o " + dir_ + "loud.wav");
+    EXPECT_EQ(warned.status, 0) << warned.err;
+    EXPECT_NE(warned.err.find("zul render: warning: "), std::string::npos) << warned.err;
+    EXPECT_NE(warned.err.find(where), std::string::npos) << warned.err;
+    const test::ProcessResult failed =
+        runProcess(std::string(ZUL_PATH) + " render -q --fail-on-clip --force " + song_ + " -o " + dir_ + "loud.wav");
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_NE(failed.err.find(where + " (--fail-on-clip)"), std::string::npos) << failed.err;
+    EXPECT_EQ(readFile(dir_ + "loud.wav").size(), 44 + kSongBytes) << "the output is still written";
+    // From position 2 on, it is heard from the start of the section.
+    EXPECT_NE(runProcess(std::string(ZUL_PATH) + " render -q --fail-on-clip --format raw -o - --from 2:3 " + song_)
+                  .err.find("the first at position 2, row 3"),
+              std::string::npos);
+    EXPECT_EQ(runProcess(std::string(ZUL_PATH) + " render -q --fail-on-clip --format raw -o - --to 1 " + song_).status, 0);
+}
+
+TEST_F(ZulComposer, PositionsAndModulesOutsideTheSongAreRefusedByName) {
     const struct {
         const char* args;
         const char* message;
