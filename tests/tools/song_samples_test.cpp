@@ -130,11 +130,11 @@ TEST_F(SongSamplesTest, SourceLinesAreRelativeToTheSourceAndOptionsReplaceOrAddK
 TEST_F(SongSamplesTest, AKeyWithoutASoundIsNamedOnceWithItsFirstPositionAndRow) {
     writeFile(dir_ + "beat.ksong", drumSource("  sample 3 \"low.wav\"\n", 3, 9) );
     const SongInput song = readCheckedSong(dir_ + "beat.ksong");
-    const std::vector<std::string> warnings = missingSoundWarnings(song.image(), loadSongSamples(song, {}));
+    const std::vector<std::string> warnings = missingSoundWarnings(song, loadSongSamples(song, {}));
     ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_EQ(warnings[0], "module 1, a Sampler, has no sound for key 9, which its patterns play first at position 1, row 5; "
+    EXPECT_EQ(warnings[0], "module 1 (drums), a Sampler, has no sound for key 9, which its patterns play first at position 1, row 5; "
                            "it stays silent there");
-    EXPECT_TRUE(missingSoundWarnings(song.image(), loadSongSamples(song, {"9=" + dir_ + "high.wav"})).empty());
+    EXPECT_TRUE(missingSoundWarnings(song, loadSongSamples(song, {"9=" + dir_ + "high.wav"})).empty());
 
     // zul render says it and renders all the same; --quiet keeps it quiet.
     const std::string render = "render " + dir_ + "beat.ksong --frames 100 --format raw -o /dev/null";
@@ -185,6 +185,12 @@ TEST_F(SongSamplesTest, InfoListsEachSamplersKeysWithLengthAndOrigin) {
               "  1 Sampler            3          3     0.000  " + dir_ + "low.wav (" + dir_ + "beat.ksong:4)\n"
               "  1 Sampler            9          2     0.000  " + dir_ + "high.wav (--sample)\n");
     EXPECT_EQ(info.err, "");  // info does not warn
+
+    const std::vector<uint8_t> image = samplerSong({3, 9});
+    writeFile(dir_ + "song.zul", std::string(image.begin(), image.end()));
+    const ProcessResult bare = zul("info " + dir_ + "song.zul");
+    ASSERT_EQ(bare.status, 0) << bare.err;
+    EXPECT_NE(bare.out.find("\n  1 Sampler         no sounds\n  3 Sampler         no sounds\n"), std::string::npos) << bare.out;
 }
 
 TEST_F(SongSamplesTest, ZulRenderPlaysTheSoundsAndRefusesBadFiles) {

@@ -92,7 +92,8 @@ void attachSongSamples(kel::PlayerState& player, const SongSamples& samples) {
     }
 }
 
-std::vector<std::string> missingSoundWarnings(const kel::SongImage& image, const SongSamples& samples) {
+std::vector<std::string> missingSoundWarnings(const SongInput& song, const SongSamples& samples) {
+    const kel::SongImage image = song.image();
     const kel::SongHeader h = image.header();
     std::vector<std::string> warnings;
     std::set<std::pair<int, uint8_t>> warned;
@@ -113,7 +114,9 @@ std::vector<std::string> missingSoundWarnings(const kel::SongImage& image, const
                 if (std::any_of(sounds.begin(), sounds.end(), [key](const SamplerSound& s) { return s.key == key; }))
                     continue;
                 if (!warned.insert({k, key}).second) continue;
-                warnings.push_back("module " + std::to_string(k + 1) + ", a Sampler, has no sound for key " +
+                const size_t named = static_cast<size_t>(k);
+                const std::string name = named < song.moduleNames.size() ? " (" + song.moduleNames[named] + ")" : "";
+                warnings.push_back("module " + std::to_string(k + 1) + name + ", a Sampler, has no sound for key " +
                                    std::to_string(key) + ", which its patterns play first at position " +
                                    std::to_string(p) + ", row " + std::to_string(r) + "; it stays silent there");
             }
@@ -123,7 +126,7 @@ std::vector<std::string> missingSoundWarnings(const kel::SongImage& image, const
 void reportSongSamples(const SongInput& song, const SongSamples& samples, bool optionsGiven) {
     if (optionsGiven && !samples.hasSampler)
         std::fprintf(stderr, "zul: the song has no Sampler, so --sample changes nothing\n");
-    for (const std::string& warning : missingSoundWarnings(song.image(), samples))
+    for (const std::string& warning : missingSoundWarnings(song, samples))
         std::fprintf(stderr, "zul: %s\n", warning.c_str());
 }
 

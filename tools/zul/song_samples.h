@@ -36,8 +36,9 @@ SongSamples loadSongSamples(const SongInput& song, const std::vector<std::string
 void attachSongSamples(kel::PlayerState& player, const SongSamples& samples);
 
 // One sentence for each key a Sampler's patterns play that has no sound:
-// the module, the key, and the first position and row that play it.
-std::vector<std::string> missingSoundWarnings(const kel::SongImage& image, const SongSamples& samples);
+// the module (number and name), the key, and the first position and row
+// that play it.
+std::vector<std::string> missingSoundWarnings(const SongInput& song, const SongSamples& samples);
 
 // Says on standard error when --sample options meet no Sampler and which
 // keys have no sound (missingSoundWarnings).
