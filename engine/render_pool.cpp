@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -35,16 +37,49 @@ void idle(int polls) {
         std::this_thread::yield();
 }
 
+// Sleeping until an atomic value changes, on a mutex and a condition
+// variable. std::atomic::wait would do, but where the C++ library has no
+// futex to build it on (MinGW's, for zul.exe) it can miss a notification
+// and leave a thread asleep for good.
+class Sleepers {
+public:
+    template <typename T>
+    void sleepWhile(const std::atomic<T>& value, T old) {
+        count_.fetch_add(1);
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            wake_.wait(lock, [&] { return value.load() != old; });
+        }
+        count_.fetch_sub(1);
+    }
+
+    // After a change to a value that a thread may sleep on. A sleeper counts
+    // itself before it looks at the value, so when none is counted here, any
+    // that comes later sees the change and does not sleep.
+    void wakeAll() {
+        if (count_.load() == 0) return;
+        // Taken and let go, so that a sleeper between its look at the value
+        // and its wait is waiting before the notification.
+        { std::lock_guard<std::mutex> lock(mutex_); }
+        wake_.notify_all();
+    }
+
+private:
+    std::atomic<int> count_{0};
+    std::mutex mutex_;
+    std::condition_variable wake_;
+};
+
 // Waits until value differs from old: polls for kSpinTime, then sleeps.
 template <typename T>
-T awaitChange(const std::atomic<T>& value, T old) {
+T awaitChange(const std::atomic<T>& value, T old, Sleepers& sleepers) {
     T now;
     const auto start = std::chrono::steady_clock::now();
     for (int polls = 0; (now = value.load(std::memory_order_acquire)) == old; ++polls) {
         if (polls < kPausedPolls || std::chrono::steady_clock::now() - start < kSpinTime) {
             idle(polls);
         } else {
-            value.wait(old, std::memory_order_acquire);
+            sleepers.sleepWhile(value, old);
         }
     }
     return now;
@@ -60,6 +95,7 @@ struct RenderPool::Workers {
     std::atomic<uint32_t> generation{0};  // one step per job (and one to stop)
     std::atomic<bool> open{false};
     std::atomic<int> inside{0};  // workers inside the current job
+    Sleepers sleepers;           // on either value
     std::atomic<bool> stopping{false};  // read by the workers while the destructor sets it
     void (*job)(void*, int) = nullptr;
     void* arg = nullptr;
@@ -68,11 +104,11 @@ struct RenderPool::Workers {
     void loop(int index) {
         uint32_t seen = 0;
         for (;;) {
-            seen = awaitChange(generation, seen);
+            seen = awaitChange(generation, seen, sleepers);
             if (stopping) return;
             inside.fetch_add(1);
             if (open.load() && generation.load() == seen) job(arg, index);
-            if (inside.fetch_sub(1) == 1) inside.notify_all();
+            if (inside.fetch_sub(1) == 1) sleepers.wakeAll();
         }
     }
 };
@@ -83,8 +119,8 @@ RenderPool::RenderPool(int threads) : threads_(threads < 1 ? 1 : threads), worke
 
 RenderPool::~RenderPool() {
     workers_->stopping = true;
-    workers_->generation.fetch_add(1, std::memory_order_release);
-    workers_->generation.notify_all();
+    workers_->generation.fetch_add(1);
+    workers_->sleepers.wakeAll();
     for (std::thread& thread : workers_->threads) thread.join();
 }
 
@@ -95,12 +131,12 @@ void RenderPool::run(void (*job)(void* arg, int thread), void* arg) {
         w.arg = arg;
         w.open.store(true);
         w.generation.fetch_add(1);
-        w.generation.notify_all();
+        w.sleepers.wakeAll();
     }
     job(arg, 0);
     if (threads_ > 1) {
         w.open.store(false);
-        for (int in; (in = w.inside.load()) != 0;) awaitChange(w.inside, in);
+        for (int in; (in = w.inside.load()) != 0;) awaitChange(w.inside, in, w.sleepers);
     }
 }
 

@@ -21,8 +21,8 @@ const ModuleDescription kSamplerDescription = {
     false,
     {0, SamplerByteCount, 0},
     ModuleFlags::Source,
-    "a source that plays stored 16-bit sounds, started by a key byte; the image carries no samples (zul attaches them "
-    "with --sample KEY=FILE.wav)",
+    "a source that plays stored 16-bit sounds, started by a key byte; the image carries no sounds (zul reads them from "
+    "the files that the source's sample KEY \"FILE\" lines or --sample KEY=FILE name)",
     kBytes,
     SamplerByteCount,
     "a one-shot on every fourth row",

@@ -146,6 +146,14 @@ TEST(SongSourceParser, ErrorsNameLineAndColumn) {
         {"signature \"ZU\"\n", "1:1: expected: signature"},
         {"bytes 3 0g\n", "1:9: raw bytes are pairs of hex digits"},
         {"tempo 580 # fine\n\"open\n", "2:1: the quoted text has no closing"},
+        {gen + "  sample 1 \"kick.wav\"\n", "3:3: only a Sampler has samples"},
+        {"module s Sampler\n  sample 0 \"kick.wav\"\n", "2:10: key 0 stops the sound"},
+        {"module s Sampler\n  sample 255 \"kick.wav\"\n", "2:10: key 255 is beyond 254"},
+        {"module s Sampler\n  sample 1 kick.wav\n", "2:12: the file is written in quotes"},
+        {"module s Sampler\n  sample 1 \"\"\n", "2:12: the file is written in quotes"},
+        {"module s Sampler\n  sample 1\n", "2:3: expected: sample KEY \"FILE\""},
+        {"module s Sampler\n  sample 7 \"a.wav\"\n  sample 7 \"b.wav\"\n", "3:10: key 7 already has a sample, on line 2"},
+        {"sample 1 \"kick.wav\"\n", "1:1: \"sample\" belongs to a module"},
     };
     for (const auto& c : cases) {
         const zul::BuiltSong built = zul::buildSongSource(c.source);
@@ -154,6 +162,28 @@ TEST(SongSourceParser, ErrorsNameLineAndColumn) {
         EXPECT_EQ(text.rfind("f:" + c.where, 0), 0u) << text << "\n--- source:\n" << c.source;
         EXPECT_TRUE(built.image.empty());
     }
+}
+
+// A Sampler's sample lines come out of the build beside the image, which
+// they do not change, each in its module's list.
+TEST(SongSourceParser, SampleLinesNameASamplersSoundsBesideTheImage) {
+    const std::string plain = "module g Generator\nmodule drums Sampler\n  initial 0\nmodule hats Sampler\n";
+    const std::string withSamples =
+        "module g Generator\nmodule drums Sampler\n  sample 36 \"kit/kick one.wav\"   # a space in the name\n"
+        "  initial 0\n  sample 2 \"/abs/snare.flac\"\nmodule hats Sampler\n";
+    const zul::BuiltSong without = zul::buildSongSource(plain);
+    const zul::BuiltSong with = zul::buildSongSource(withSamples);
+    ASSERT_FALSE(with.error) << zul::sourceErrorText("source", *with.error);
+    EXPECT_EQ(with.image, without.image);
+    ASSERT_EQ(with.samples.size(), 3u);
+    EXPECT_TRUE(with.samples[0].empty());
+    EXPECT_TRUE(with.samples[2].empty());
+    ASSERT_EQ(with.samples[1].size(), 2u);
+    EXPECT_EQ(with.samples[1][0].key, 36);
+    EXPECT_EQ(with.samples[1][0].file, "kit/kick one.wav");
+    EXPECT_EQ(with.samples[1][0].at.line, 3);
+    EXPECT_EQ(with.samples[1][1].key, 2);
+    EXPECT_EQ(with.samples[1][1].file, "/abs/snare.flac");
 }
 
 // What a source may make is bounded before it is allocated, and tokens are

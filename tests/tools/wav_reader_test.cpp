@@ -1,5 +1,5 @@
-// The WAV reader behind --sample: 16-bit PCM mono only, everything else
-// refused with one sentence that names the file.
+// The WAV reader of a zul without libsndfile: 16-bit PCM mono at 44,100 Hz
+// only, everything else refused with one sentence that names the file.
 #include "tools/zul/wav_reader.h"
 
 #include <gtest/gtest.h>
@@ -31,12 +31,12 @@ void chunk(Bytes& out, const char* tag, const Bytes& body, uint32_t announced) {
 }
 void chunk(Bytes& out, const char* tag, const Bytes& body) { chunk(out, tag, body, static_cast<uint32_t>(body.size())); }
 
-Bytes fmtBody(uint16_t format, uint16_t channels, uint16_t bits) {
+Bytes fmtBody(uint16_t format, uint16_t channels, uint16_t bits, uint32_t rate = 44100) {
     Bytes f;
     put16(f, format);
     put16(f, channels);
-    put32(f, 44100);
-    put32(f, 44100u * channels * bits / 8);
+    put32(f, rate);
+    put32(f, rate * channels * bits / 8);
     put16(f, static_cast<uint16_t>(channels * bits / 8));
     put16(f, bits);
     return f;
@@ -131,6 +131,7 @@ TEST(WavReader, RefusesEverythingElseInOneSentenceNamingTheFile) {
         {"24-bit", with(fmtBody(1, 1, 24), Bytes(6)), "24-bit samples"},
         {"32-bit", with(fmtBody(1, 1, 32), Bytes(8)), "32-bit samples"},
         {"float", with(fmtBody(3, 1, 32), Bytes(8)), "floating-point"},
+        {"22,050 Hz", with(fmtBody(1, 1, 16, 22050), Bytes(4)), "sampled at 22050 Hz"},
         {"extensible float", with(extensibleBody(3, 32), Bytes(8)), "floating-point"},
         {"ADPCM", with(fmtBody(2, 1, 4), Bytes(8)), "compressed (format tag 2)"},
         {"short fmt", with(Bytes(14), Bytes(2)), "too short"},
@@ -150,21 +151,6 @@ TEST(WavReader, RefusesEverythingElseInOneSentenceNamingTheFile) {
         EXPECT_NE(message.find(c.says), std::string::npos) << c.what << ": " << message;
         EXPECT_NE(message.find("16-bit PCM mono"), std::string::npos) << c.what << ": " << message;
         EXPECT_EQ(message.find('\n'), std::string::npos) << c.what;
-    }
-}
-
-TEST(WavReader, ReadsFilesAndNamesThoseItCannotOpen) {
-    const std::string dir = ::testing::TempDir();
-    const Bytes bytes = monoWav({5, -6, 7});
-    kel::test::writeFile(dir + "wav_reader_ok.wav", std::string(bytes.begin(), bytes.end()));
-    EXPECT_EQ(readMonoWav(dir + "wav_reader_ok.wav"), (std::vector<int16_t>{5, -6, 7}));
-
-    const std::string missing = dir + "wav_reader_missing.wav";
-    try {
-        readMonoWav(missing);
-        FAIL() << "a missing file was read";
-    } catch (const InputError& e) {
-        EXPECT_EQ(std::string(e.what()).rfind(missing + ": cannot open it", 0), 0u) << e.what();
     }
 }
 

@@ -36,6 +36,14 @@ struct SourcePattern {
     std::vector<std::vector<uint8_t>> rows;  // full rows of the module's row length
 };
 
+// A Sampler's `sample KEY "FILE"` line: the sound a row byte of KEY starts.
+// The song image holds no sounds; the tools load them beside it.
+struct SourceSample {
+    uint8_t key = 0;
+    std::string file;  // as written: relative to the source file, or absolute
+    SourcePlace at;
+};
+
 struct SourceModule {
     std::string name;
     uint8_t type = 0;
@@ -52,6 +60,7 @@ struct SourceModule {
     std::vector<uint8_t> initialRow;
     SourcePlace initialPlace;
     std::vector<SourcePattern> patterns;
+    std::vector<SourceSample> samples;  // Samplers only
 };
 
 struct SourceRoute {

@@ -140,7 +140,7 @@ BuiltSong assemble(const SongSource& song) {
         image.put(patternsAt[k], patterns[k], song.modules[k].at, name + "'s patterns");
     }
     for (const SourceBytes& raw : song.rawBytes) image.put(raw.offset, raw.bytes, raw.at, "the bytes at " + std::to_string(raw.offset));
-    return BuiltSong{image.take(), std::nullopt};
+    return BuiltSong{image.take(), std::nullopt, {}};
 }
 
 // Where a problem the song check finds lies in the text.
@@ -221,18 +221,19 @@ BuiltSong assembleSong(const SongSource& song) {
     try {
         return assemble(song);
     } catch (const SourceError& error) {
-        return BuiltSong{{}, error};
+        return BuiltSong{{}, error, {}};
     }
 }
 
 BuiltSong buildSongSource(std::string_view text) {
     std::variant<SongSource, SourceError> parsed = parseSongSource(text);
-    if (const SourceError* error = std::get_if<SourceError>(&parsed)) return BuiltSong{{}, *error};
+    if (const SourceError* error = std::get_if<SourceError>(&parsed)) return BuiltSong{{}, *error, {}};
     const SongSource& song = std::get<SongSource>(parsed);
     BuiltSong built = assembleSong(song);
     if (built.error) return built;
     const kel::SongProblem problem = kel::checkSong(kel::SongImage{built.image.data(), built.image.size()});
-    if (problem.found()) return BuiltSong{{}, SourceError{placeOfProblem(song, problem), namedProblem(song, problem)}};
+    if (problem.found()) return BuiltSong{{}, SourceError{placeOfProblem(song, problem), namedProblem(song, problem)}, {}};
+    for (const SourceModule& module : song.modules) built.samples.push_back(module.samples);
     return built;
 }
 

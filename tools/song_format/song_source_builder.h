@@ -13,6 +13,7 @@ namespace zul {
 struct BuiltSong {
     std::vector<uint8_t> image;        // empty when there is an error
     std::optional<SourceError> error;  // the first problem, placed in the text
+    std::vector<std::vector<SourceSample>> samples;  // each module's sample lines, in module order
 };
 
 // The image of a parsed song. Blocks without explicit offsets go where the

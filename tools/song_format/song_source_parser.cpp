@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/song_image.h"
+#include "modules/module_catalog.h"
 #include "tools/song_format/decimal_number.h"
 #include "tools/song_format/note_names.h"
 #include "tools/song_format/source_lines.h"
@@ -19,7 +20,8 @@ namespace {
 const std::set<std::string_view> kTopKeywords = {"signature", "tempo", "volume", "positions", "size", "bytes",
                                                  "module",    "route", "track",  "order"};
 const std::set<std::string_view> kModuleKeywords = {"envelope", "spare",   "data",   "data-at",
-                                                    "patterns-at", "columns", "initial", "pattern"};
+                                                    "patterns-at", "columns", "initial", "pattern",
+                                                    "sample"};
 
 [[noreturn]] void fail(const SourcePlace& at, const std::string& message) { throw SourceError{at, message}; }
 [[noreturn]] void fail(const Token& token, const std::string& message) { fail(token.at, message); }
@@ -283,6 +285,8 @@ private:
                      "the initial row needs " + std::to_string(n) + " values, one for each byte of the row");
             for (uint32_t c = 0; c < n; ++c) module.initialRow[c] = rowValue(values[c], module.type, c);
             module.initialPlace = t[0].at;
+        } else if (word == "sample") {
+            parseSample(module, t);
         } else if (word == "pattern") {
             if (module.patterns.size() == 255) fail(t[0], "a module has at most 255 patterns");
             make(uint64_t{16} * n, t[0]);
@@ -306,6 +310,20 @@ private:
             module.patterns.push_back(std::move(pattern));
             context_ = Context::Pattern;
         }
+    }
+
+    static void parseSample(SourceModule& module, const std::vector<Token>& t) {
+        expectCount(t, 3, "sample KEY \"FILE\"");
+        if (module.type != static_cast<uint8_t>(kel::ModuleType::Sampler)) fail(t[0], "only a Sampler has samples");
+        const uint8_t key = static_cast<uint8_t>(number(t[1], 254, "key"));
+        if (key == 0) fail(t[1], "key 0 stops the sound: a sample's key is 1 to 254");
+        for (const SourceSample& other : module.samples)
+            if (other.key == key)
+                fail(t[1], "key " + t[1].text + " already has a sample, on line " + std::to_string(other.at.line));
+        const std::string& file = t[2].text;
+        if (file.size() < 3 || file.front() != '"' || file.back() != '"')
+            fail(t[2], "the file is written in quotes: sample KEY \"FILE\"");
+        module.samples.push_back({key, file.substr(1, file.size() - 2), t[0].at});
     }
 
     void parseEnvelope(SourceModule& module, const std::vector<Token>& t) {

@@ -6,14 +6,35 @@
 #include "engine/player_state.h"
 #include "tools/zul/commands.h"
 #include "tools/song_format/module_columns.h"
+#include "modules/module_catalog.h"
+#include "tools/zul/sample_option.h"
 #include "tools/zul/song_input.h"
+#include "tools/zul/song_samples.h"
 
 namespace zul {
 
 namespace {
 
 
-void printInfo(const SongInput& song) {
+// Each Sampler's keys: the sound's length and the file, with where it was named.
+void printSamples(const SongInput& song, const SongSamples& samples) {
+    if (!samples.hasSampler) return;
+    std::printf("\nsamples\n  %-16s  %4s  %9s  %8s  %s\n", "module", "key", "samples", "seconds", "file (named at)");
+    const kel::SongImage image = song.image();
+    for (size_t k = 0; k < samples.modules.size(); ++k) {
+        const uint8_t type = image.module(static_cast<int>(k)).type;
+        if (type != static_cast<uint8_t>(kel::ModuleType::Sampler)) continue;
+        char module[32];
+        std::snprintf(module, sizeof module, "%zu %s", k + 1, moduleTypeName(type).c_str());
+        if (samples.modules[k].empty()) std::printf("  %-16s  no sounds\n", module);
+        for (const SamplerSound& sound : samples.modules[k])
+            std::printf("  %-16s  %4u  %9zu  %8.3f  %s (%s)\n", module, sound.key, sound.samples->size(),
+                        static_cast<double>(sound.samples->size()) / kel::kSampleRate, sound.file.c_str(),
+                        sound.origin.c_str());
+    }
+}
+
+void printInfo(const SongInput& song, const SongSamples& samples) {
     const kel::SongImage image = song.image();
     const kel::SongHeader h = image.header();
     const int rowFrames = kel::kSampleRate * 60 / h.tempo;
@@ -69,15 +90,21 @@ void printInfo(const SongInput& song) {
         else
             std::printf("  %3d  %-16s  %8d  %6d  -\n", t + 1, module, played, muted);
     }
+    printSamples(song, samples);
 }
 
 }  // namespace
 
 void addInfoCommand(CLI::App& zul) {
-    CLI::App* info = zul.add_subcommand("info", "Show a song's header, modules, routes and tracks");
+    CLI::App* info = zul.add_subcommand("info", "Show a song's header, modules, routes, tracks and its Samplers' sounds");
     auto path = std::make_shared<std::string>();
+    auto options = std::make_shared<std::vector<std::string>>();
     info->add_option("SONG", *path, "Song image file (default: the embedded song)");
-    info->callback([path] { printInfo(readCheckedSong(*path)); });
+    addSampleOption(*info, *options);
+    info->callback([path, options] {
+        const SongInput song = readCheckedSong(*path);
+        printInfo(song, loadSongSamples(song, *options));
+    });
 }
 
 }  // namespace zul

@@ -15,8 +15,10 @@
 #include "app/console_wait.h"
 #include "tools/zul/module_choice.h"
 #include "tools/zul/play_status.h"
+#include "tools/zul/sample_option.h"
 #include "tools/zul/section_stream.h"
 #include "tools/zul/song_input.h"
+#include "tools/zul/song_samples.h"
 #include "tools/zul/stop_signals.h"
 #include "tools/zul/stream_playback.h"
 #include "tools/zul/terminal_keys.h"
@@ -32,6 +34,7 @@ struct PlayOptions {
     ModuleChoice choice;
     int threads = 1;
     bool watch = false;
+    std::vector<std::string> samples;  // KEY=FILE
 };
 
 // The song being played, as the options and the keyboard have it heard.
@@ -40,21 +43,28 @@ struct LiveSong {
     HeardSong heard;
     SongSection section;
     uint64_t passes = 1;
+    // Shared with the streams of the song, which may outlive this record.
+    std::shared_ptr<const SongSamples> samples;
 };
 
 LiveSong liveSong(SongInput input, const PlayOptions& options, const std::vector<int>& keyMuted) {
+    auto samples = std::make_shared<const SongSamples>(loadSongSamples(input, options.samples));
     HeardSong heard = heardSong(input, options.choice, keyMuted);
     // Without --to or --loop the song plays on through its loops until stopped.
     SongSection section{0, kEndless};
     if (!options.section.from.empty() || !options.section.to.empty() || options.loop)
         section = songSection(options.section, heard.header, heard.rowFrames);
     if (!options.loop && options.section.to.empty()) section.to = kEndless;
-    return LiveSong{std::move(input), std::move(heard), section, options.loop ? 0u : 1u};
+    return LiveSong{std::move(input), std::move(heard), section, options.loop ? 0u : 1u, std::move(samples)};
 }
 
 std::unique_ptr<SectionStream> streamOf(const LiveSong& song, int threads, uint64_t startAt) {
-    return std::make_unique<SectionStream>(song.heard.bytes, song.section, song.passes, threads, SectionStream::Prepare{},
-                                           startAt);
+    const std::shared_ptr<const SongSamples> samples = song.samples;
+    const SectionStream::Prepare prepare = [samples](kel::PlayerState& player) -> std::shared_ptr<void> {
+        attachSongSamples(player, *samples);
+        return nullptr;
+    };
+    return std::make_unique<SectionStream>(song.heard.bytes, song.section, song.passes, threads, prepare, startAt);
 }
 
 // The modules the keyboard mutes: those of the tracks whose bit is set.
@@ -78,6 +88,7 @@ void runPlay(const PlayOptions& options) {
     if (options.watch && options.song.empty()) throw InputError("zul play --watch needs a song file to watch");
     uint64_t keyMuted = 0;
     LiveSong song = liveSong(readCheckedSong(options.song), options, {});
+    reportSongSamples(song.input, *song.samples, !options.samples.empty());
     std::string stamp = options.watch ? fileStamp(options.song) : std::string();
     StreamPlayback playback(streamOf(song, options.threads, 0));
     if (const char* failure = playback.start())
@@ -192,6 +203,7 @@ void addPlayCommand(CLI::App& zul) {
     command->add_option("--threads", options->threads, "Threads that render (default 1)")->check(CLI::Range(1, 256));
     command->add_flag("--watch", options->watch,
                       "Build the song file again whenever it is saved and play on at the same row (keeps the old song if it fails)");
+    addSampleOption(*command, options->samples);
     command->callback([options] { runPlay(*options); });
 }
 

@@ -16,6 +16,7 @@
 #include "tools/zul/sample_option.h"
 #include "tools/zul/section_stream.h"
 #include "tools/zul/song_input.h"
+#include "tools/zul/song_samples.h"
 #include "tools/zul/stem_recorder.h"
 #include "tools/zul/stop_signals.h"
 #include "tools/zul/zul_error.h"
@@ -90,6 +91,8 @@ void drawProgress(uint64_t done, uint64_t total) {
 
 void runRender(RenderOptions& options, CLI::App* render) {
     const SongInput song = readCheckedSong(options.song);
+    const SongSamples samples = loadSongSamples(song, options.samples);
+    if (!options.quiet) reportSongSamples(song, samples, !options.samples.empty());
     const HeardSong heard = heardSong(song, options.choice);
     const kel::SongImage view = heard.image();
     const kel::SongHeader& header = heard.header;
@@ -125,17 +128,12 @@ void runRender(RenderOptions& options, CLI::App* render) {
     refuseTerminal("zul render", options.output, format == PcmFormat::Wav ? "WAV" : "raw sound");
     const std::vector<Stem> stems = options.stems.empty() ? std::vector<Stem>{} : masterStems(view, song.moduleNames);
 
-    int samplers = -1;
     const SectionStream::Prepare prepare = [&](kel::PlayerState& player) -> std::shared_ptr<void> {
-        if (!options.samples.empty()) {
-            const int found = attachSampleFiles(player, options.samples);
-            if (samplers < 0) samplers = found;
-        }
+        attachSongSamples(player, samples);
         if (options.stems.empty()) return nullptr;
         return std::make_shared<StemRecorder>(player, stems, section.from);
     };
     SectionStream stream(heard.bytes, section, passes, options.threads, prepare);
-    if (samplers == 0 && !options.quiet) std::fprintf(stderr, "zul: the song has no Sampler, so --sample changes nothing\n");
 
     const StopSignals stop;  // from here on, the output is left in order
     PcmOutput output(options.output, format, frames, options.force, options.song);
@@ -216,11 +214,7 @@ void addRenderCommand(CLI::App& zul) {
     render->add_option("--format", options->format, "wav or raw (default: from the output's extension, else wav)")
         ->check(CLI::IsMember({"wav", "raw"}));
     render->add_flag("--force", options->force, "Replace an existing output file");
-    render
-        ->add_option("--sample", options->samples,
-                     "KEY=FILE: every Sampler plays the 16-bit mono WAV FILE on key KEY (1 to 254); repeatable")
-        ->allow_extra_args(false)
-        ->check(CLI::Validator(sampleOptionProblem, "KEY=FILE"));
+    addSampleOption(*render, options->samples);
     render->add_option("--threads", options->threads, "Threads that render (default: one per core); the output is the same")
         ->check(CLI::Range(1, 256));
     render->add_option("--stems", options->stems, "Also write one WAV per route into the master mix to DIR (DIR/03-lead.wav)")

@@ -1,10 +1,5 @@
 #include "tools/zul/sample_option.h"
 
-#include <map>
-#include <memory>
-
-#include "modules/effects/sampler.h"
-#include "tools/zul/wav_reader.h"
 #include "tools/zul/zul_error.h"
 
 namespace zul {
@@ -30,36 +25,13 @@ SampleOption parseSampleOption(const std::string& text) {
     return SampleOption{static_cast<uint8_t>(std::stoi(text.substr(0, equals))), text.substr(equals + 1)};
 }
 
-std::vector<kel::SampleSound> readSampleSounds(const std::vector<std::string>& options, uint64_t maxBytes) {
-    if (options.size() > 255)
-        throw InputError("--sample: " + std::to_string(options.size()) + " sounds are more than a Sampler holds (255)");
-    std::vector<kel::SampleSound> sounds;
-    std::map<std::string, std::shared_ptr<const std::vector<int16_t>>> byFile;
-    uint64_t total = 0;
-    for (const std::string& text : options) {
-        const SampleOption option = parseSampleOption(text);
-        auto& shared = byFile[option.file];
-        if (!shared) {
-            shared = std::make_shared<const std::vector<int16_t>>(readMonoWav(option.file));
-            total += 2 * shared->size();
-            if (total > maxBytes)
-                throw InputError("--sample: the sounds come to more than " + std::to_string(maxBytes >> 20) +
-                                 " MiB of samples, the most zul holds");
-        }
-        sounds.push_back({option.key, shared});
-    }
-    return sounds;
-}
-
-int attachSampleFiles(kel::PlayerState& player, const std::vector<std::string>& options) {
-    return attachSampleSounds(player, readSampleSounds(options, kMaxWavBytes));
-}
-
-int attachSampleSounds(kel::PlayerState& player, const std::vector<kel::SampleSound>& sounds) {
-    int attached = 0;
-    for (int k = 0; k < player.header.moduleCount; ++k)
-        if (kel::attachSamples(player, k, sounds)) ++attached;
-    return attached;
+void addSampleOption(CLI::App& command, std::vector<std::string>& options) {
+    command
+        .add_option("--sample", options,
+                    "KEY=FILE: every Sampler plays the sound file FILE on key KEY (1 to 254), replacing the sound "
+                    "the song source gives KEY; repeatable")
+        ->allow_extra_args(false)
+        ->check(CLI::Validator(sampleOptionProblem, "KEY=FILE"));
 }
 
 }  // namespace zul

@@ -1,6 +1,7 @@
 #include "tools/zul/song_input.h"
 
 #include <cstring>
+#include <filesystem>
 
 #include "app/embedded_song.h"
 #include "engine/song_check.h"
@@ -38,6 +39,11 @@ SongInput readSong(const std::string& path) {
         const auto parsed = std::get<SongSource>(parseSongSource(text));
         for (const SourceModule& module : parsed.modules) song.moduleNames.push_back(module.name);
         for (const SourceTrack& track : parsed.tracks) song.trackNames.push_back(track.name);
+        // A sample's file is named relative to the source file.
+        const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+        for (std::vector<SourceSample>& lines : built.samples)
+            for (SourceSample& line : lines) line.file = (folder / line.file).lexically_normal().string();
+        song.samples = std::move(built.samples);
         song.bytes = std::move(built.image);  // `text` ends here
     }
     return song;

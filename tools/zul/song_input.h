@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/song_image.h"
+#include "tools/song_format/song_source.h"
 
 namespace zul {
 
@@ -20,6 +21,9 @@ struct SongInput {
     // What the source calls each module and track; for an image, the names
     // zul dump gives them. One per module and per track, in image order.
     std::vector<std::string> moduleNames, trackNames;
+    // A source's sample lines, one list per module; each file as it is
+    // opened (relative to the working folder, or absolute). Empty for images.
+    std::vector<std::vector<SourceSample>> samples;
 
     kel::SongImage image() const { return kel::SongImage{bytes.data(), bytes.size()}; }
 };

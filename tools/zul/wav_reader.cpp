@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "engine/song_image.h"
-#include "tools/zul/input_file.h"
 #include "tools/zul/zul_error.h"
 
 namespace zul {
@@ -18,7 +17,7 @@ constexpr uint16_t kFormatFloat = 3;
 constexpr uint16_t kFormatExtensible = 0xFFFE;
 
 [[noreturn]] void refuse(const std::string& name, const std::string& problem) {
-    throw InputError(name + ": " + problem + ", but --sample takes 16-bit PCM mono WAV files only");
+    throw InputError(name + ": " + problem + ", but this zul reads 16-bit PCM mono WAV files at 44,100 Hz only");
 }
 
 bool tagIs(const uint8_t* p, const char* tag) { return std::memcmp(p, tag, 4) == 0; }
@@ -34,6 +33,8 @@ void checkFormat(const std::string& name, const uint8_t* fmt, uint32_t size) {
     if (channels != 1) refuse(name, "it has " + std::to_string(channels) + " channels");
     const uint16_t bits = readU16(fmt + 14);
     if (bits != 16) refuse(name, "it has " + std::to_string(bits) + "-bit samples");
+    const uint32_t rate = readU32(fmt + 4);
+    if (rate != 44100) refuse(name, "it is sampled at " + std::to_string(rate) + " Hz");
     const uint16_t blockAlign = readU16(fmt + 12);
     if (blockAlign != 2) refuse(name, "its frames are " + std::to_string(blockAlign) + " bytes long instead of 2");
 }
@@ -68,11 +69,6 @@ std::vector<int16_t> parseMonoWav(const std::string& name, const std::vector<uin
         at += 8 + static_cast<size_t>(chunkSize) + (chunkSize & 1);
     }
     refuse(name, formatSeen ? "it has no data chunk" : "it has no fmt chunk");
-}
-
-std::vector<int16_t> readMonoWav(const std::string& path) {
-    const std::vector<uint8_t> bytes = readInputFile(path, "a WAV file", kMaxWavBytes);
-    return parseMonoWav(path, bytes);
 }
 
 }  // namespace zul
