@@ -96,7 +96,7 @@ struct RenderPool::Workers {
     std::atomic<bool> open{false};
     std::atomic<int> inside{0};  // workers inside the current job
     Sleepers sleepers;           // on either value
-    std::atomic<bool> stopping{false};  // read by the workers while the destructor sets it
+    std::atomic<bool> stopping{false};
     void (*job)(void*, int) = nullptr;
     void* arg = nullptr;
     std::vector<std::thread> threads;
