@@ -96,7 +96,11 @@ void runPlay(const PlayOptions& options) {
                          "); `zul render` can write the song to a WAV file instead");
 
     const bool live = isatty(STDERR_FILENO);
+#ifdef _WIN32
+    const bool keys = false;  // the Windows console keeps its line input: Enter, Ctrl-Z or Ctrl-C stop
+#else
     const bool keys = live && isatty(STDIN_FILENO);
+#endif
     std::fprintf(stderr, "Playing %s: %s\n", song.input.name.c_str(),
                  keys ? "space pauses, arrows move, 0-9 mute a track; Enter or q stops."
                       : "Enter, Ctrl-D or Ctrl-C stops.");

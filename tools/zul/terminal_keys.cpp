@@ -64,6 +64,7 @@ std::vector<KeyPress> TerminalKeys::read(int milliseconds) {
 
 #else
 
+// zul play reads no single keys from a Windows console.
 struct TerminalKeys::Saved {};
 TerminalKeys::TerminalKeys() : saved_(nullptr) {}
 TerminalKeys::~TerminalKeys() = default;
