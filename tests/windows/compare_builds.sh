@@ -13,6 +13,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
+trap 'echo "FAIL: line $LINENO: $BASH_COMMAND" >&2' ERR
 
 scripts/install-deps g++-mingw-w64-x86-64 wine64 qemu-user g++-i686-linux-gnu
 
@@ -35,7 +36,6 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
-trap 'echo "FAIL: line $LINENO: $BASH_COMMAND" >&2' ERR
 
 export WINEPREFIX=$work/prefix WINELOADER=/usr/lib/wine/wine64 WINESERVER=/usr/lib/wine/wineserver64
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
