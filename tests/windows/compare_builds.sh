@@ -10,7 +10,7 @@
 # checked, and sounding in their first two seconds.
 # Installs what is missing and builds build/release (zul, web_test_images),
 # build/win64 (zul.exe) and build/i686 (zul). Usage: tests/windows/compare_builds.sh
-set -euo pipefail
+set -Eeuo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
 trap 'echo "FAIL: line $LINENO: $BASH_COMMAND" >&2' ERR
@@ -53,7 +53,9 @@ same() {
 # render_all PROGRAM... -- ARGS: renders with both, as raw frames, and compares.
 linux() { "$zul" render "$@" --format raw -q; }
 windows() { timeout 600 /usr/lib/wine/wine64 "$zul_exe" render "$@" --format raw -q; }
-i686() { timeout 600 qemu-i386 -L /usr/i686-linux-gnu "$zul_i686" render "$@" --format raw -q; }
+# One thread: Debian's qemu-i386 (7.2) hangs in every thread creation, ours
+# or not. Threads do not change the bytes (the threaded render's tests).
+i686() { timeout 600 qemu-i386 -L /usr/i686-linux-gnu "$zul_i686" render "$@" --threads 1 --format raw -q; }
 # Wine sees the root of the Linux file system as drive Z:.
 z() { echo "Z:$1"; }
 
