@@ -31,6 +31,7 @@ zul_i686=$root/build/i686/tools/zul/zul
 work=$(mktemp -d /tmp/kelvatry-compare.XXXXXX)
 cleanup() {
   set +e
+  trap - ERR
   [ -n "${WINEPREFIX:-}" ] && timeout 10 /usr/lib/wine/wineserver64 -k 2>/dev/null
   rm -rf "$work"
 }
