@@ -3,11 +3,11 @@
 //
 // A call is rendered in batches, each in passes over its frames: the slots;
 // the pitch and the oscillators; then, unless the filter is bypassed (when
-// the oscillator pass finishes each frame itself), the filter's coefficients
-// and the filter with volume and declick. Each pass keeps the per-frame order
-// of operations of a frame loop, so the bits are the same; apart, the passes'
-// independent frames (the cosines above all) overlap in the processor instead
-// of waiting on the filter's chain from frame to frame.
+// the oscillator pass finishes each frame itself), the filter with its
+// coefficients, volume and declick. Each pass keeps the per-frame order of
+// operations of a frame loop, so the bits are the same; apart, the passes'
+// independent frames overlap in the processor instead of waiting on the
+// filter's chain from frame to frame.
 #include <algorithm>
 #include <cmath>
 
@@ -34,8 +34,6 @@ struct Batch {
     float slotValue[kSlots][kBatchFrames];
     float frequency[kBatchFrames];                // f1
     double acc[kBatchFrames];                     // the oscillators' sum
-    double k[kBatchFrames];                       // filter input weight
-    float gain[kBatchFrames];                     // filter resonance gain
 };
 
 const float* shapeTable(const Generator& g, int shape) {
@@ -267,18 +265,6 @@ double cutoffAngle(const RenderConstants& rc, float cutoffSlot, float level, flo
     return filterCutoff(rc, e, q * q, f1) * rc.radiansPerHz;
 }
 
-// The filter's coefficients for every frame; a frame whose inputs have the
-// bits of the frame before reuses its cosine and gain.
-void filterCoefficients(Generator& g, const RenderConstants& rc, int32_t frames, Batch& b) {
-    for (int32_t n = 0; n < frames; ++n) {
-        const double angle =
-            cutoffAngle(rc, b.slotValue[SlotCutoff][n], b.slotValue[SlotOsc1Level][n], b.frequency[n]);
-        const double c = g.lastCosine(angle, [](double a) { return std::cos(a); });
-        b.gain[n] = g.lastFilterGain(c, damping(g, b.slotValue[SlotResonance][n]), filterGain);
-        b.k[n] = (2.0 - c) - c;
-    }
-}
-
 // One step of the two-pole low-pass on input acc. Settings that make it
 // unstable restart it from rest rather than let inf or NaN out.
 inline double filterStep(float& out, float& velocity, double acc, double k, float gain) {
@@ -293,11 +279,20 @@ inline double filterStep(float& out, float& velocity, double acc, double k, floa
     return out;
 }
 
-// The filter, volume and declick; writes the output.
-void finishFrames(Generator& g, int32_t frames, const Batch& b, float* mono) {
+// The filter with its coefficients, then volume and declick; writes the
+// output. A frame whose inputs have the bits of the frame before reuses its
+// cosine and gain. The coefficients of the frames ahead do not wait on the
+// filter's chain, so the processor works on them while the chain runs.
+void filterFrames(Generator& g, const RenderConstants& rc, int32_t frames, const Batch& b, float* mono) {
     Finisher finish(g);
     float out = g.filterOut, velocity = g.filterVelocity;
-    for (int32_t n = 0; n < frames; ++n) mono[n] = finish(filterStep(out, velocity, b.acc[n], b.k[n], b.gain[n]));
+    for (int32_t n = 0; n < frames; ++n) {
+        const double angle =
+            cutoffAngle(rc, b.slotValue[SlotCutoff][n], b.slotValue[SlotOsc1Level][n], b.frequency[n]);
+        const double c = g.lastCosine(angle, [](double a) { return std::cos(a); });
+        const float gain = g.lastFilterGain(c, damping(g, b.slotValue[SlotResonance][n]), filterGain);
+        mono[n] = finish(filterStep(out, velocity, b.acc[n], (2.0 - c) - c, gain));
+    }
     g.filterOut = out, g.filterVelocity = velocity;
     finish.store(g);
 }
@@ -361,10 +356,7 @@ void renderGenerator(Generator& g, float* mono, int32_t frames) {
         float* out = mono + done;
         stepSlots(g, count, done == 0, b);
         frequency = runOscillators(g, rc, count, b, out, source);
-        if (!rc.bypassFilter) {
-            filterCoefficients(g, rc, count, b);
-            finishFrames(g, count, b, out);
-        }
+        if (!rc.bypassFilter) filterFrames(g, rc, count, b, out);
     }
     g.oscLevel[0] = g.slots[SlotOsc1Level].value;
     g.oscLevel[1] = g.slots[SlotOsc2Level].value;
