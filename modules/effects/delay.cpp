@@ -58,8 +58,23 @@ void set(Module* module, const uint8_t* row, uint8_t) {
     if (row[DelayFeedback] != 0xFF) d->feedback = toFloat((row[DelayFeedback] - 64) * kDelayFeedbackUnit);
 }
 
+// One stretch of frames in which neither position wraps: each frame reads
+// its cell before the write of the frame after can reach it (the write
+// position trails by one cell), so every read is of the line as it was.
+void echo(const float* from, float* to, float* io, int32_t count, double feedback) {
+    for (int32_t i = 0; i < count; ++i) {
+        const float x = from[i];
+        to[i] = toFloat(x * feedback + io[i]);
+        io[i] = x;
+    }
+}
+
 // The write position trails the read position by one cell, and each frame
 // writes before it reads, so an input comes back length - 1 frames later.
+// A one-cell line writes and reads the same cell: the input passes through.
+// A read position beyond a shortened line wraps to 0 after one frame, and
+// for the rest of the call the write position is not the cell before it:
+// such calls go frame by frame.
 void render(Module* module, float* mono, int32_t frames, float*) {
     Delay* d = self(module);
     float* line = d->buffer.get();
@@ -67,11 +82,21 @@ void render(Module* module, float* mono, int32_t frames, float*) {
     const double feedback = d->feedback;
     int32_t r = d->readPos;
     int32_t w = (length + r - 1) % length;
-    for (int32_t n = 0; n < frames; ++n) {
-        line[w] = toFloat(line[r] * feedback + mono[n]);
-        mono[n] = line[r];
-        if (++r >= length) r = 0;
-        if (++w >= length) w = 0;
+    if (length > 1 && r < length) {
+        for (int32_t n = 0; n < frames;) {
+            const int32_t run = std::min({frames - n, length - r, length - w});
+            echo(line + r, line + w, mono + n, run, feedback);
+            n += run;
+            if ((r += run) == length) r = 0;
+            if ((w += run) == length) w = 0;
+        }
+    } else {
+        for (int32_t n = 0; n < frames; ++n) {
+            line[w] = toFloat(line[r] * feedback + mono[n]);
+            mono[n] = line[r];
+            if (++r >= length) r = 0;
+            if (++w >= length) w = 0;
+        }
     }
     d->readPos = r;
 }
