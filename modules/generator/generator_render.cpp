@@ -151,17 +151,17 @@ private:
     double volume_;
 };
 
-// The glide, both oscillators and their combination, frame after frame;
-// keeps f1 and the sum for the filter's passes or, with the filter bypassed,
-// finishes each frame into mono at once. Returns the last frame's F.
+// The glide, both oscillators of `voices` voices and their combination,
+// frame after frame; keeps f1 and the sum for the filter's passes or, with
+// the filter bypassed, finishes each frame into mono at once. Returns the
+// last frame's F.
 KEL_FOLDED double oscillatorPass(Generator& g, const RenderConstants& rc, int32_t frames, Batch& b,
-                                                    float* mono, PointSource source, bool bypass) {
+                                 float* mono, PointSource source, bool bypass, int voices) {
     Finisher finish(g);
     double frequency = g.noteFrequency;
     float glideWeight = g.glideWeight;
     float phase[kVoices][kOscillators];
     std::copy(&g.phase[0][0], &g.phase[0][0] + kVoices * kOscillators, &phase[0][0]);
-    const int voices = g.activeVoices <= kVoices ? g.activeVoices : kVoices;
     const float* table0 = rc.table[0];
     const float* table1 = rc.table[1];
     const double* sums0 = g.harmonicSums[0].sums.get();
@@ -199,25 +199,37 @@ KEL_FOLDED double oscillatorPass(Generator& g, const RenderConstants& rc, int32_
     return frequency;
 }
 
-// The oscillator pass for this call's point source and filter setting.
-double runOscillators(Generator& g, const RenderConstants& rc, int32_t frames, Batch& b, float* mono,
-                      PointSource source) {
-    const bool bypass = rc.bypassFilter;
-#ifdef __OPTIMIZE_SIZE__
-    return oscillatorPass(g, rc, frames, b, mono, source, bypass);
-#else
+#ifndef __OPTIMIZE_SIZE__
+// The oscillator pass with the point source and the filter setting folded in.
+KEL_FOLDED double foldedPass(Generator& g, const RenderConstants& rc, int32_t frames, Batch& b, float* mono,
+                             PointSource source, bool bypass, int voices) {
     switch (source) {
         case PointSource::Plain:
-            return bypass ? oscillatorPass(g, rc, frames, b, mono, PointSource::Plain, true)
-                          : oscillatorPass(g, rc, frames, b, mono, PointSource::Plain, false);
+            return bypass ? oscillatorPass(g, rc, frames, b, mono, PointSource::Plain, true, voices)
+                          : oscillatorPass(g, rc, frames, b, mono, PointSource::Plain, false, voices);
         case PointSource::Sums:
-            return bypass ? oscillatorPass(g, rc, frames, b, mono, PointSource::Sums, true)
-                          : oscillatorPass(g, rc, frames, b, mono, PointSource::Sums, false);
+            return bypass ? oscillatorPass(g, rc, frames, b, mono, PointSource::Sums, true, voices)
+                          : oscillatorPass(g, rc, frames, b, mono, PointSource::Sums, false, voices);
         case PointSource::Direct:
             break;
     }
-    return bypass ? oscillatorPass(g, rc, frames, b, mono, PointSource::Direct, true)
-                  : oscillatorPass(g, rc, frames, b, mono, PointSource::Direct, false);
+    return bypass ? oscillatorPass(g, rc, frames, b, mono, PointSource::Direct, true, voices)
+                  : oscillatorPass(g, rc, frames, b, mono, PointSource::Direct, false, voices);
+}
+#endif
+
+// The oscillator pass for this call's point source, filter setting and voices.
+double runOscillators(Generator& g, const RenderConstants& rc, int32_t frames, Batch& b, float* mono,
+                      PointSource source) {
+    const bool bypass = rc.bypassFilter;
+    const int voices = g.activeVoices <= kVoices ? g.activeVoices : kVoices;
+#ifdef __OPTIMIZE_SIZE__
+    return oscillatorPass(g, rc, frames, b, mono, source, bypass, voices);
+#else
+    // A single voice, the common case, has copies of its own, in which its
+    // phases stay in registers from frame to frame.
+    if (voices == 1) return foldedPass(g, rc, frames, b, mono, source, bypass, 1);
+    return foldedPass(g, rc, frames, b, mono, source, bypass, voices);
 #endif
 }
 
