@@ -1,5 +1,7 @@
 #include "engine/block_renderer.h"
 
+#include <cstring>
+
 #include "engine/exact_math.h"
 #include "engine/graph.h"
 #include "engine/sequencer.h"
@@ -14,6 +16,54 @@ int16_t convertSample(float mix, float masterGain) {
     if (v != v) return 0;
     return static_cast<int16_t>(roundHalfEvenLow32(v));
 }
+
+namespace {
+
+void storeFrame(uint8_t* frame, uint16_t left, uint16_t right) {
+    frame[0] = static_cast<uint8_t>(left);
+    frame[1] = static_cast<uint8_t>(left >> 8);
+    frame[2] = static_cast<uint8_t>(right);
+    frame[3] = static_cast<uint8_t>(right >> 8);
+}
+
+}  // namespace
+
+// Built for speed, both samples of a frame at once: each lane does what
+// convertSample does (the clamps first, NaN to 0, then the rounding add,
+// exact below 2^51); built for size (the Windows player), one at a time.
+#ifdef __OPTIMIZE_SIZE__
+
+void convertFrames(const float* mix, float masterGain, uint8_t* target, int32_t frames) {
+    for (int32_t j = 0; j < frames; ++j)
+        storeFrame(target + 4 * static_cast<size_t>(j), static_cast<uint16_t>(convertSample(mix[2 * j + 1], masterGain)),
+                   static_cast<uint16_t>(convertSample(mix[2 * j], masterGain)));
+}
+
+#else
+
+void convertFrames(const float* mix, float masterGain, uint8_t* target, int32_t frames) {
+    using Float2 = float __attribute__((vector_size(8)));
+    using Double2 = double __attribute__((vector_size(16)));
+    using Bits2 = uint64_t __attribute__((vector_size(16)));
+    const Double2 gain = {masterGain, masterGain};
+    const Double2 high = {32760.0, 32760.0};
+    const Double2 zero = {0.0, 0.0};
+    const Double2 rounding = {6755399441055744.0, 6755399441055744.0};  // 1.5 * 2^52
+    for (int32_t j = 0; j < frames; ++j) {
+        Float2 pair;
+        std::memcpy(&pair, mix + 2 * j, sizeof pair);
+        Double2 v = __builtin_convertvector(pair, Double2) * gain;
+        v = v >= high ? high : v;
+        v = v <= -high ? -high : v;
+        v = v == v ? v : zero;
+        const Double2 shifted = v + rounding;
+        Bits2 bits;
+        std::memcpy(&bits, &shifted, sizeof bits);
+        storeFrame(target + 4 * static_cast<size_t>(j), static_cast<uint16_t>(bits[1]), static_cast<uint16_t>(bits[0]));
+    }
+}
+
+#endif
 
 void renderBlock(PlayerState& player) {
     const uint32_t blockBytes = static_cast<uint32_t>(player.BlockFrames) * 4;
@@ -34,17 +84,7 @@ void renderBlock(PlayerState& player) {
         }
         const int32_t chunk = remaining < player.BlockFrames - done ? remaining : player.BlockFrames - done;
         mixMaster(player, mix, chunk);
-        if (target) {
-            for (int32_t j = 0; j < chunk; ++j) {
-                const uint16_t right = static_cast<uint16_t>(convertSample(mix[2 * j], player.masterGain));
-                const uint16_t left = static_cast<uint16_t>(convertSample(mix[2 * j + 1], player.masterGain));
-                uint8_t* frame = target + 4 * static_cast<size_t>(done + j);
-                frame[0] = static_cast<uint8_t>(left);
-                frame[1] = static_cast<uint8_t>(left >> 8);
-                frame[2] = static_cast<uint8_t>(right);
-                frame[3] = static_cast<uint8_t>(right >> 8);
-            }
-        }
+        if (target) convertFrames(mix, player.masterGain, target + 4 * static_cast<size_t>(done), chunk);
         done += chunk;
         remaining -= chunk;
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -277,6 +278,30 @@ TEST_F(Engine, OutputStageRoundsHalfToEvenAndSaturates) {
     } cases[] = {{40000.0f, 32760}, {-40000.0f, -32760}, {32761.0f, 32760}, {1e12f, 32760}, {-1e30f, -32760},
                  {0.5f, 0}, {1.5f, 2}, {-1.5f, -2}, {2.5f, 2}, {-2.5f, -2}, {32760.0f, 32760}, {-0.49f, 0}};
     for (const Case& c : cases) EXPECT_EQ(convertSample(c.mix, 1.0f), c.out) << c.mix;
+}
+
+// The frame converter does to each sample what convertSample does, whatever
+// the value, and packs left before right.
+TEST_F(Engine, FrameConversionConvertsEverySampleAsConvertSample) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::vector<float> values{0.0f, -0.0f, 0.5f, 1.5f, -2.5f, 32759.5f, 32760.0f, 32760.5f, -32760.5f, 1e-40f,
+                                    1e30f, -1e30f, inf, -inf, nan, 12345.678f, -0.49f, 3e9f};
+    for (const float gain : {1.0f, 0.5677f, 2.0f, 0.0f}) {
+        std::vector<float> mix;
+        for (const float right : values)
+            for (const float left : values) mix.insert(mix.end(), {right, left});
+        const auto frames = static_cast<int32_t>(mix.size() / 2);
+        std::vector<uint8_t> pcm(4 * mix.size() / 2);
+        convertFrames(mix.data(), gain, pcm.data(), frames);
+        for (int32_t j = 0; j < frames; ++j) {
+            const auto left = static_cast<uint16_t>(convertSample(mix[2 * j + 1], gain));
+            const auto right = static_cast<uint16_t>(convertSample(mix[2 * j], gain));
+            const uint8_t* frame = pcm.data() + 4 * j;
+            EXPECT_EQ(frame[0] | frame[1] << 8, left) << mix[2 * j + 1] << " x " << gain;
+            EXPECT_EQ(frame[2] | frame[3] << 8, right) << mix[2 * j] << " x " << gain;
+        }
+    }
 }
 
 TEST_F(Engine, FramesPackLeftThenRightLittleEndian) {
