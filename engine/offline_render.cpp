@@ -1,5 +1,7 @@
 #include "engine/offline_render.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "engine/block_renderer.h"
@@ -19,6 +21,8 @@ OfflineRender::OfflineRender(const SongImage& image, const ModuleCatalog& catalo
     if (threads > 1) {
         pool_ = std::make_unique<RenderPool>(threads);
         useThreads(*player_, pool_->runner());
+        window_ = std::make_unique<BlockWindow>(*player_, pool_->runner());
+        sharedMix_ = player_->mixThroughTasks;
     }
 }
 
@@ -28,9 +32,24 @@ uint64_t OfflineRender::loopFrames() const {
     return static_cast<uint64_t>(player_->header.orderLength) * kPatternRows * static_cast<uint64_t>(player_->RowFrames);
 }
 
-void OfflineRender::nextBlock(bool converted) {
-    pendingBlock_ = player_->nextBlock;
+void OfflineRender::nextBlock(bool converted, uint64_t wanted) {
     pendingFrame_ = 0;
+    if (blocksAhead_ > 0) {
+        pendingBlock_ = pendingBlock_ + 1 < player_->blockCount() ? pendingBlock_ + 1 : 0;
+        blocksAhead_ -= 1;
+        return;
+    }
+    pendingBlock_ = player_->nextBlock;
+    // A mixing hook of the caller's own (zul's stems) sees every chunk through
+    // mixMaster, one block at a time.
+    if (window_ && player_->mixThroughTasks == sharedMix_) {
+        const int blocks = static_cast<int>(std::min<uint64_t>(wanted, INT32_MAX));
+        const int rendered = window_->renderBlocks(blocks, converted);
+        if (rendered > 0) {
+            blocksAhead_ = rendered - 1;
+            return;
+        }
+    }
     if (converted) {
         renderBlock(*player_);
         return;
@@ -48,7 +67,7 @@ void OfflineRender::skip(uint64_t frames) {
     while (frames > 0) {
         if (pendingBlock_ < 0 || pendingFrame_ == blockFrames) {
             const bool wholeBlock = frames >= static_cast<uint64_t>(blockFrames);
-            nextBlock(!wholeBlock);
+            nextBlock(!wholeBlock, wholeBlock ? frames / static_cast<uint64_t>(blockFrames) : 1);
             if (wholeBlock) {
                 pendingFrame_ = blockFrames;
                 frames -= static_cast<uint64_t>(blockFrames);
@@ -65,7 +84,8 @@ void OfflineRender::skip(uint64_t frames) {
 void OfflineRender::render(int16_t* out, uint64_t frames) {
     const int32_t blockFrames = player_->BlockFrames;
     while (frames > 0) {
-        if (pendingBlock_ < 0 || pendingFrame_ == blockFrames) nextBlock(true);
+        if (pendingBlock_ < 0 || pendingFrame_ == blockFrames)
+            nextBlock(true, (frames + static_cast<uint64_t>(blockFrames) - 1) / static_cast<uint64_t>(blockFrames));
         uint64_t take = static_cast<uint64_t>(blockFrames - pendingFrame_);
         if (take > frames) take = frames;
         const uint8_t* from = ring_->data() + (static_cast<size_t>(pendingBlock_) * blockFrames + pendingFrame_) * 4;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/block_window.h"
 #include "engine/memory_ring.h"
 #include "engine/player_state.h"
 #include "engine/render_pool.h"
@@ -15,12 +16,15 @@ class OfflineRender {
 public:
     // The image must stay valid for the renderer's lifetime. With threads
     // above 1 the renderer keeps a pool of that many threads (the caller's
-    // included) for its whole life and shares each chunk's modules among
-    // them; the output is the same whatever the count.
+    // included) for its whole life and renders the blocks a call needs
+    // several at a time on them (see block_window.h); the output is the same
+    // whatever the count.
     explicit OfflineRender(const SongImage& image, const ModuleCatalog& catalog = standardCatalog(), int threads = 1);
     ~OfflineRender();
 
     PlayerState& player() { return *player_; }
+    // The window that renders blocks on the threads; null on one thread.
+    BlockWindow* window() { return window_.get(); }
 
     // Writes the next `frames` stereo frames (left, right int16 pairs).
     void render(int16_t* out, uint64_t frames);
@@ -34,13 +38,18 @@ public:
     uint64_t loopFrames() const;
 
 private:
-    void nextBlock(bool converted);
+    // Makes the next block the pending one, rendering it (and, with threads,
+    // up to `wanted` - 1 blocks after it, which the same call hands out).
+    void nextBlock(bool converted, uint64_t wanted);
 
     std::unique_ptr<PlayerState> player_;
     std::unique_ptr<MemoryRing> ring_;
     std::unique_ptr<RenderPool> pool_;
+    std::unique_ptr<BlockWindow> window_;
+    void (*sharedMix_)(PlayerState&, float*, int32_t) = nullptr;  // the pool's mixing hook
     int32_t pendingBlock_ = -1;   // block whose frames are being handed out
     int32_t pendingFrame_ = 0;    // next frame of that block
+    int32_t blocksAhead_ = 0;     // rendered after the pending one, not yet handed out
 };
 
 }  // namespace kel

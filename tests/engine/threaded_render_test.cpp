@@ -27,10 +27,19 @@ uint64_t fnv1a(const std::vector<int16_t>& pcm) {
     return h;
 }
 
-// With threads, every chunk is shared, however little work it holds.
-std::vector<int16_t> render(const SongImage& image, uint64_t frames, int threads, uint64_t piece = 16384) {
+// With threads, every window and chunk is shared, however little work it holds.
+void shareEverything(OfflineRender& renderer) {
+    if (!renderer.window()) return;
+    renderer.window()->minimumSavingNanoseconds = 0;
+    renderer.player().graphTasks->minimumSavingNanoseconds = 0;
+}
+
+// The first `skip` frames passed over, then `frames` rendered in pieces.
+std::vector<int16_t> render(const SongImage& image, uint64_t frames, int threads, uint64_t piece = 16384,
+                            uint64_t skip = 0) {
     OfflineRender renderer(image, standardCatalog(), threads);
-    if (threads > 1) renderer.player().graphTasks->minimumSavingNanoseconds = 0;
+    shareEverything(renderer);
+    renderer.skip(skip);
     std::vector<int16_t> pcm(2 * frames);
     for (uint64_t done = 0; done < frames; done += piece) renderer.render(&pcm[2 * done], std::min(piece, frames - done));
     return pcm;
@@ -110,7 +119,7 @@ TEST(ThreadedRender, EffectsWaitForTheirInputs) {
     std::vector<int16_t> pcm[2];
     for (int threads : {1, 2}) {
         OfflineRender renderer(test::imageOf(bytes), kTimingCatalog, threads);
-        if (threads > 1) renderer.player().graphTasks->minimumSavingNanoseconds = 0;
+        shareEverything(renderer);
         pairing = threads > 1;
         quickRenders = 0;
         pcm[threads - 1].resize(2 * 884 * 20);
@@ -130,6 +139,49 @@ TEST(ThreadedRender, RandomImagesAreTheSameOnSeveralThreads) {
         const std::vector<int16_t> one = render(image, 30000, 1);
         ASSERT_EQ(render(image, 30000, 2), one) << "seed " << seed;
         ASSERT_EQ(render(image, 30000, 4, 501), one) << "seed " << seed;
+        // Passed over in whole blocks and a part of one, then rendered.
+        ASSERT_EQ(render(image, 10000, 2, 3000, 20000), std::vector<int16_t>(one.begin() + 40000, one.end()))
+            << "seed " << seed;
+    }
+}
+
+// Rows of every length against the 884-frame block: a row of several
+// blocks, rows of a few chunks to a block (a window then holds fewer
+// blocks), and rows so short that a block has more chunks than a window
+// holds (those blocks go one at a time). A module muted on one row and back
+// on the next, and an effect fed by it, change what each chunk renders.
+TEST(ThreadedRender, RowsOfAnyLengthAndMutesGiveTheSameBytes) {
+    for (const uint16_t tempo : {580, 9000, 60000}) {
+        test::SongBuilder song;
+        song.tempo = tempo;
+        song.orderLength = 3;
+        const auto module = [](uint8_t type, uint8_t data) {
+            test::ModuleSpec m;
+            m.type = type;
+            m.fixedBytes = 1;
+            m.initialRow = {0};
+            m.data = {data};
+            m.patterns = {test::repeatRow({0})};
+            return m;
+        };
+        const int doubler = song.addModule(module(1, 0));
+        const int counter = song.addModule(module(0, 0));
+        const int other = song.addModule(module(0, 0));
+        song.addRoute(counter, doubler);
+        song.addRoute(doubler, 0);
+        song.addRoute(other, 0);
+        song.addTrack(counter, {kFirstPatternEntry, kMuteEntry, kFirstPatternEntry});
+        song.addTrack(doubler, {kMuteEntry, kFirstPatternEntry, kFirstPatternEntry});
+        const std::vector<uint8_t> bytes = song.build();
+        const SongImage image = test::imageOf(bytes);
+        std::vector<int16_t> pcm[2];
+        for (int threads : {1, 2}) {
+            OfflineRender renderer(image, kTimingCatalog, threads);
+            shareEverything(renderer);
+            pcm[threads - 1].resize(2 * 60000);
+            renderer.render(pcm[threads - 1].data(), 60000);
+        }
+        EXPECT_EQ(pcm[1], pcm[0]) << "tempo " << tempo;
     }
 }
 

@@ -1,0 +1,356 @@
+#include "engine/block_window.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include "engine/block_renderer.h"
+#include "engine/chunk_graph.h"
+#include "engine/sequencer.h"
+
+namespace kel {
+
+namespace {
+
+// Chunks in one window: blocks are added while their chunks fit. Every
+// module has a buffer for each, so more would cost cache for little gain.
+constexpr int kChunks = 8;
+
+struct Chunk {
+    int32_t frames = 0;
+    int32_t block = 0;           // of the window
+    uint8_t* target = nullptr;   // where its PCM goes, or null
+    // Its tasks: the modules it renders, sources first, each effect after
+    // its inputs; then (task `count`) the master mix and conversion.
+    int count = 0;
+    int16_t module[kMaxModules] = {};
+    int16_t turn[kMaxModules] = {};  // renders of the module in earlier chunks of the window
+    int16_t firstInput[kMaxModules + 1] = {};
+    int16_t input[256] = {};         // task numbers of the inputs; at most one per route
+    // Every module's flags as of the chunk: a muted one's by the planner, a
+    // rendered one's by its task.
+    uint8_t flags[kMaxModules] = {};
+};
+
+struct WindowState {
+    PlayerState* player = nullptr;
+    ParallelRunner runner;
+    int32_t blockFrames = 0;
+    int chunkCount = 0;
+    Chunk chunk[kChunks];
+    std::atomic<uint8_t> claimed[kChunks][kMaxModules + 1];
+    std::atomic<uint8_t> done[kChunks][kMaxModules + 1];
+    std::atomic<int> claimedInChunk[kChunks];
+    std::atomic<int> doneInChunk[kChunks];
+    std::atomic<int> renders[kMaxModules];  // done in this window
+    std::atomic<int> finished{0};
+    int total = 0;
+
+    // Rows that start in the window, in order; each module applies them
+    // when it next renders, or when the window ends.
+    int rowCount = 0;
+    int32_t row[kChunks] = {};
+    int rowChunk[kChunks] = {};
+    int nextRow[kMaxModules] = {};
+    // The tracks of each module, in track order: track[firstTrack[k] ..
+    // firstTrack[k + 1]).
+    int16_t firstTrack[kMaxModules + 1] = {};
+    int16_t track[256] = {};
+
+    uint8_t muted[kMaxModules] = {};  // the sequencer's mute states, as far as it has planned
+    uint8_t own[kMaxModules] = {};    // each module's flags as of its last render
+    float nanosecondsPerFrame[kMaxModules] = {};
+
+    std::unique_ptr<float[]> mono[kMaxModules];    // kChunks chunks each
+    std::unique_ptr<float[]> stereo[kMaxModules];
+    std::unique_ptr<float[]> mix;
+    RingRegion region[kChunks];
+    bool locked[kChunks] = {};
+};
+
+// Module buffers and flags of chunk c of the window.
+struct ChunkBuffers {
+    const WindowState& w;
+    int c;
+    float* mono(int s) const { return w.mono[s].get() + static_cast<size_t>(c) * w.blockFrames; }
+    float* stereo(int s) const { return w.stereo[s].get() + 2 * static_cast<size_t>(c) * w.blockFrames; }
+    uint8_t flags(int s) const { return w.chunk[c].flags[s]; }
+};
+
+bool isSource(const PlayerState& player, int k) { return player.moduleFlags[k] & ModuleFlags::Source; }
+
+// How many chunks renderBlock would cut the next block into.
+int chunksOfNextBlock(const PlayerState& player) {
+    int32_t remaining = player.framesLeftInRow;
+    int chunks = 0;
+    for (int32_t done = 0; done < player.BlockFrames; ++chunks) {
+        if (remaining == 0) remaining = player.RowFrames;
+        const int32_t frames = std::min(remaining, player.BlockFrames - done);
+        done += frames;
+        remaining -= frames;
+    }
+    return chunks;
+}
+
+// Depth first from module k along the routes into it, as pullModule goes:
+// lists every module it would render, each after its inputs.
+void visit(const WindowState& w, Chunk& chunk, uint8_t* seen, int k) {
+    if (seen[k]) return;
+    seen[k] = 1;
+    if (w.muted[k] & ModuleFlags::Muted) return;  // dealt with by doing nothing
+    const PlayerState& player = *w.player;
+    if (!isSource(player, k)) {
+        for (int r = 0; r < player.header.routeCount; ++r) {
+            const RouteRecord route = player.image.route(r);
+            if (route.destination == k + 1) visit(w, chunk, seen, route.source - 1);
+        }
+    }
+    chunk.module[chunk.count++] = static_cast<int16_t>(k);
+}
+
+// The tasks of chunk c: sources first, the costliest first, then the
+// effects in depth-first order, each after its inputs.
+void planChunk(WindowState& w, int c, int16_t* rendersPlanned) {
+    const PlayerState& player = *w.player;
+    Chunk& chunk = w.chunk[c];
+    const int modules = player.header.moduleCount;
+    for (int k = 0; k < modules; ++k) chunk.flags[k] = w.muted[k] & ModuleFlags::Muted;
+    uint8_t seen[kMaxModules] = {};
+    chunk.count = 0;
+    for (int r = 0; r < player.header.routeCount; ++r) {
+        const RouteRecord route = player.image.route(r);
+        if (route.destination == 0) visit(w, chunk, seen, route.source - 1);
+    }
+    int16_t effects[kMaxModules];
+    int sources = 0, effectCount = 0;
+    for (int i = 0; i < chunk.count; ++i) {
+        const int16_t k = chunk.module[i];
+        if (isSource(player, k))
+            chunk.module[sources++] = k;
+        else
+            effects[effectCount++] = k;
+    }
+    std::copy(effects, effects + effectCount, chunk.module + sources);
+    for (int i = 1; i < sources; ++i) {  // an insertion sort: nothing is allocated
+        const int16_t k = chunk.module[i];
+        int j = i;
+        for (; j > 0 && w.nanosecondsPerFrame[chunk.module[j - 1]] < w.nanosecondsPerFrame[k]; --j)
+            chunk.module[j] = chunk.module[j - 1];
+        chunk.module[j] = k;
+    }
+    int16_t taskOf[kMaxModules];
+    std::fill(taskOf, taskOf + modules, int16_t{-1});
+    int16_t edges = 0;
+    for (int i = 0; i < chunk.count; ++i) {
+        const int k = chunk.module[i];
+        chunk.firstInput[i] = edges;
+        if (!isSource(player, k)) {
+            for (int r = 0; r < player.header.routeCount; ++r) {
+                const RouteRecord route = player.image.route(r);
+                // A module not yet listed is muted, or reached only through a cycle of routes.
+                if (route.destination == k + 1 && taskOf[route.source - 1] >= 0)
+                    chunk.input[edges++] = taskOf[route.source - 1];
+            }
+        }
+        taskOf[k] = static_cast<int16_t>(i);
+        chunk.turn[i] = rendersPlanned[k]++;
+    }
+    chunk.firstInput[chunk.count] = edges;
+}
+
+bool ready(const WindowState& w, int c, int i) {
+    const Chunk& chunk = w.chunk[c];
+    if (i == chunk.count) return w.doneInChunk[c].load(std::memory_order_acquire) == chunk.count;
+    if (w.renders[chunk.module[i]].load(std::memory_order_acquire) != chunk.turn[i]) return false;
+    for (int e = chunk.firstInput[i]; e < chunk.firstInput[i + 1]; ++e)
+        if (!w.done[c][chunk.input[e]].load(std::memory_order_acquire)) return false;
+    return true;
+}
+
+// Module task i of chunk c: the rows that started since the module's last
+// render, then its render.
+void renderTask(WindowState& w, int c, int i) {
+    PlayerState& player = *w.player;
+    Chunk& chunk = w.chunk[c];
+    const int k = chunk.module[i];
+    uint8_t scratch[kRowScratchBytes];
+    for (; w.nextRow[k] < w.rowCount && w.rowChunk[w.nextRow[k]] <= c; ++w.nextRow[k])
+        for (int t = w.firstTrack[k]; t < w.firstTrack[k + 1]; ++t)
+            setFromTrackRow(player, w.track[t], w.row[w.nextRow[k]], scratch);
+    const double start = w.runner.nanoseconds ? w.runner.nanoseconds() : 0;
+    uint8_t flags = w.own[k];
+    chunk_graph::renderModule(player, ChunkBuffers{w, c}, k, chunk.frames, flags);
+    chunk.flags[k] = flags;
+    w.own[k] = flags;
+    if (w.runner.nanoseconds) w.nanosecondsPerFrame[k] = static_cast<float>((w.runner.nanoseconds() - start) / chunk.frames);
+}
+
+// The master mix of chunk c, converted to PCM.
+void mixTask(WindowState& w, int c) {
+    const Chunk& chunk = w.chunk[c];
+    float* out = w.mix.get() + 2 * static_cast<size_t>(c) * w.blockFrames;
+    chunk_graph::mixRoutes(*w.player, ChunkBuffers{w, c}, out, 0, chunk.frames);
+    if (chunk.target) convertFrames(out, w.player->masterGain, chunk.target, chunk.frames);
+}
+
+void runTask(WindowState& w, int c, int i) {
+    if (i == w.chunk[c].count) {
+        mixTask(w, c);
+    } else {
+        renderTask(w, c, i);
+        w.doneInChunk[c].fetch_add(1, std::memory_order_acq_rel);
+        w.renders[w.chunk[c].module[i]].fetch_add(1, std::memory_order_release);
+    }
+    w.done[c][i].store(1, std::memory_order_release);
+    w.finished.fetch_add(1, std::memory_order_acq_rel);
+}
+
+// Each thread takes the earliest task that nobody has taken and that is
+// ready, until every task is done.
+void work(void* arg, int) {
+    WindowState& w = *static_cast<WindowState*>(arg);
+    int from = 0;  // chunks before it have every task taken
+    int idlePolls = 0;
+    while (w.finished.load(std::memory_order_acquire) < w.total) {
+        bool ran = false;
+        for (int c = from; c < w.chunkCount && !ran; ++c) {
+            const int tasks = w.chunk[c].count + 1;
+            if (w.claimedInChunk[c].load(std::memory_order_relaxed) == tasks) {
+                if (c == from) ++from;
+                continue;
+            }
+            for (int i = 0; i < tasks && !ran; ++i) {
+                if (w.claimed[c][i].load(std::memory_order_relaxed) || !ready(w, c, i)) continue;
+                if (w.claimed[c][i].exchange(1, std::memory_order_acq_rel)) continue;
+                w.claimedInChunk[c].fetch_add(1, std::memory_order_relaxed);
+                runTask(w, c, i);
+                ran = true;
+            }
+        }
+        idlePolls = ran ? 0 : idlePolls + 1;
+        if (!ran) w.runner.idle(idlePolls);
+    }
+}
+
+bool worthSharing(const WindowState& w, double minimumSaving) {
+    double total = 0;
+    for (int c = 0; c < w.chunkCount; ++c)
+        for (int i = 0; i < w.chunk[c].count; ++i)
+            total += w.nanosecondsPerFrame[w.chunk[c].module[i]] * static_cast<double>(w.chunk[c].frames);
+    return total * (1.0 - 1.0 / w.runner.threads) >= minimumSaving;
+}
+
+}  // namespace
+
+struct BlockWindow::Work : WindowState {};
+
+BlockWindow::BlockWindow(PlayerState& player, const ParallelRunner& runner)
+    : player_(player), runner_(runner), work_(std::make_unique<Work>()) {
+    WindowState& w = *work_;
+    w.player = &player;
+    w.runner = runner;
+    w.blockFrames = player.BlockFrames;
+    const int modules = player.header.moduleCount;
+    const size_t frames = static_cast<size_t>(kChunks) * static_cast<size_t>(player.BlockFrames);
+    for (int k = 0; k < modules; ++k) {
+        if (!player.modules[k]) continue;
+        w.mono[k] = std::make_unique<float[]>(frames);
+        if (player.moduleFlags[k] & ModuleFlags::Stereo) w.stereo[k] = std::make_unique<float[]>(2 * frames);
+    }
+    w.mix = std::make_unique<float[]>(2 * frames);
+    int16_t tracks = 0;
+    for (int k = 0; k < modules; ++k) {
+        w.firstTrack[k] = tracks;
+        for (int t = 0; t < player.header.trackCount; ++t)
+            if (player.image.trackModule(t) - 1 == k) w.track[tracks++] = static_cast<int16_t>(t);
+    }
+    w.firstTrack[modules] = tracks;
+}
+
+BlockWindow::~BlockWindow() = default;
+
+int BlockWindow::renderBlocks(int blocks, bool convert) {
+    WindowState& w = *work_;
+    PlayerState& player = player_;
+    const int modules = player.header.moduleCount;
+    for (int k = 0; k < modules; ++k) {
+        w.muted[k] = player.moduleFlags[k] & ModuleFlags::Muted;
+        w.own[k] = player.moduleFlags[k] & static_cast<uint8_t>(~ModuleFlags::Muted);
+        w.nextRow[k] = 0;
+        w.renders[k].store(0, std::memory_order_relaxed);
+    }
+
+    // The plan: the chunks of each block as renderBlock cuts them, the rows
+    // that start in them and, from the rows' mute states, what each renders.
+    const uint32_t blockBytes = static_cast<uint32_t>(player.BlockFrames) * 4;
+    int16_t rendersPlanned[kMaxModules] = {};
+    int planned = 0;
+    w.chunkCount = 0;
+    w.rowCount = 0;
+    for (; planned < blocks && w.chunkCount + chunksOfNextBlock(player) <= kChunks; ++planned) {
+        uint8_t* target = nullptr;
+        w.locked[planned] = false;
+        if (convert) {
+            w.locked[planned] = player.ring.lock(player.ring.context, static_cast<uint32_t>(player.nextBlock) * blockBytes,
+                                                 blockBytes, &w.region[planned]);
+            // Without a full writable region the block is still rendered, so
+            // the song keeps its timing, but nothing is written.
+            if (w.locked[planned] && w.region[planned].firstBytes >= blockBytes) target = w.region[planned].first;
+        }
+        int32_t done = 0;
+        int32_t remaining = player.framesLeftInRow;
+        while (done < player.BlockFrames) {
+            if (remaining == 0) {
+                w.row[w.rowCount] = player.rowIndex;
+                w.rowChunk[w.rowCount++] = w.chunkCount;
+                rowMutes(player, player.rowIndex, w.muted);
+                advanceRow(player);
+                remaining = player.RowFrames;
+            }
+            Chunk& chunk = w.chunk[w.chunkCount];
+            chunk.frames = std::min(remaining, player.BlockFrames - done);
+            chunk.block = planned;
+            chunk.target = target ? target + 4 * static_cast<size_t>(done) : nullptr;
+            planChunk(w, w.chunkCount++, rendersPlanned);
+            done += chunk.frames;
+            remaining -= chunk.frames;
+        }
+        player.framesLeftInRow = remaining;
+        player.nextBlock += 1;
+        if (player.nextBlock >= player.blockCount()) player.nextBlock = 0;
+    }
+    if (planned == 0) return 0;
+
+    w.total = 0;
+    for (int c = 0; c < w.chunkCount; ++c) {
+        const int tasks = w.chunk[c].count + 1;
+        for (int i = 0; i < tasks; ++i) {
+            w.claimed[c][i].store(0, std::memory_order_relaxed);
+            w.done[c][i].store(0, std::memory_order_relaxed);
+        }
+        w.claimedInChunk[c].store(0, std::memory_order_relaxed);
+        w.doneInChunk[c].store(0, std::memory_order_relaxed);
+        w.total += tasks;
+    }
+    w.finished.store(0, std::memory_order_relaxed);
+    if (worthSharing(w, minimumSavingNanoseconds)) {
+        w.runner.run(w.runner.context, work, &w);
+    } else {
+        for (int c = 0; c < w.chunkCount; ++c)
+            for (int i = 0; i <= w.chunk[c].count; ++i) runTask(w, c, i);
+    }
+
+    for (int b = 0; b < planned; ++b)
+        if (w.locked[b]) player.ring.unlock(player.ring.context, &w.region[b]);
+    // What the sequencer did to the modules that rendered no more, and every
+    // module's flags as one thread would have left them.
+    uint8_t scratch[kRowScratchBytes];
+    for (int k = 0; k < modules; ++k) {
+        for (; w.nextRow[k] < w.rowCount; ++w.nextRow[k])
+            for (int t = w.firstTrack[k]; t < w.firstTrack[k + 1]; ++t)
+                setFromTrackRow(player, w.track[t], w.row[w.nextRow[k]], scratch);
+        player.moduleFlags[k] = static_cast<uint8_t>((w.own[k] & ~ModuleFlags::Muted) | w.muted[k]);
+    }
+    return planned;
+}
+
+}  // namespace kel
