@@ -17,7 +17,6 @@ constexpr int kChunks = 8;
 
 struct Chunk {
     int32_t frames = 0;
-    int32_t block = 0;           // of the window
     uint8_t* target = nullptr;   // where its PCM goes, or null
     // Its tasks: the modules it renders, sources first, each effect after
     // its inputs; then (task `count`) the master mix and conversion.
@@ -166,16 +165,22 @@ bool ready(const WindowState& w, int c, int i) {
     return true;
 }
 
+// The set calls for module k of the window's rows that start before chunk
+// `end`, as far as the module has not had them yet.
+void applyRows(WindowState& w, int k, int end) {
+    uint8_t scratch[kRowScratchBytes];
+    for (; w.nextRow[k] < w.rowCount && w.rowChunk[w.nextRow[k]] < end; ++w.nextRow[k])
+        for (int t = w.firstTrack[k]; t < w.firstTrack[k + 1]; ++t)
+            setFromTrackRow(*w.player, w.track[t], w.row[w.nextRow[k]], scratch);
+}
+
 // Module task i of chunk c: the rows that started since the module's last
 // render, then its render.
 void renderTask(WindowState& w, int c, int i) {
     PlayerState& player = *w.player;
     Chunk& chunk = w.chunk[c];
     const int k = chunk.module[i];
-    uint8_t scratch[kRowScratchBytes];
-    for (; w.nextRow[k] < w.rowCount && w.rowChunk[w.nextRow[k]] <= c; ++w.nextRow[k])
-        for (int t = w.firstTrack[k]; t < w.firstTrack[k + 1]; ++t)
-            setFromTrackRow(player, w.track[t], w.row[w.nextRow[k]], scratch);
+    applyRows(w, k, c + 1);
     const double start = w.runner.nanoseconds ? w.runner.nanoseconds() : 0;
     uint8_t flags = w.own[k];
     chunk_graph::renderModule(player, ChunkBuffers{w, c}, k, chunk.frames, flags);
@@ -239,6 +244,58 @@ bool worthSharing(const WindowState& w, double minimumSaving) {
     return total * (1.0 - 1.0 / w.runner.threads) >= minimumSaving;
 }
 
+// Plans window block b: the chunks of the next block as renderBlock cuts
+// them, the rows that start in them and, from the rows' mute states, what
+// each renders; advances the player's sequencer and block counters past it.
+void planBlock(WindowState& w, int b, bool convert, int16_t* rendersPlanned) {
+    PlayerState& player = *w.player;
+    const uint32_t blockBytes = static_cast<uint32_t>(player.BlockFrames) * 4;
+    uint8_t* target = nullptr;
+    w.locked[b] = false;
+    if (convert) {
+        w.locked[b] = player.ring.lock(player.ring.context, static_cast<uint32_t>(player.nextBlock) * blockBytes,
+                                       blockBytes, &w.region[b]);
+        // Without a full writable region the block is still rendered, so
+        // the song keeps its timing, but nothing is written.
+        if (w.locked[b] && w.region[b].firstBytes >= blockBytes) target = w.region[b].first;
+    }
+    int32_t done = 0;
+    int32_t remaining = player.framesLeftInRow;
+    while (done < player.BlockFrames) {
+        if (remaining == 0) {
+            w.row[w.rowCount] = player.rowIndex;
+            w.rowChunk[w.rowCount++] = w.chunkCount;
+            rowMutes(player, player.rowIndex, w.muted);
+            advanceRow(player);
+            remaining = player.RowFrames;
+        }
+        Chunk& chunk = w.chunk[w.chunkCount];
+        chunk.frames = std::min(remaining, player.BlockFrames - done);
+        chunk.target = target ? target + 4 * static_cast<size_t>(done) : nullptr;
+        planChunk(w, w.chunkCount++, rendersPlanned);
+        done += chunk.frames;
+        remaining -= chunk.frames;
+    }
+    player.framesLeftInRow = remaining;
+    player.nextBlock += 1;
+    if (player.nextBlock >= player.blockCount()) player.nextBlock = 0;
+}
+
+void resetTasks(WindowState& w) {
+    w.total = 0;
+    for (int c = 0; c < w.chunkCount; ++c) {
+        const int tasks = w.chunk[c].count + 1;
+        for (int i = 0; i < tasks; ++i) {
+            w.claimed[c][i].store(0, std::memory_order_relaxed);
+            w.done[c][i].store(0, std::memory_order_relaxed);
+        }
+        w.claimedInChunk[c].store(0, std::memory_order_relaxed);
+        w.doneInChunk[c].store(0, std::memory_order_relaxed);
+        w.total += tasks;
+    }
+    w.finished.store(0, std::memory_order_relaxed);
+}
+
 }  // namespace
 
 struct BlockWindow::Work : WindowState {};
@@ -271,67 +328,21 @@ BlockWindow::~BlockWindow() = default;
 int BlockWindow::renderBlocks(int blocks, bool convert) {
     WindowState& w = *work_;
     PlayerState& player = player_;
-    const int modules = player.header.moduleCount;
-    for (int k = 0; k < modules; ++k) {
+    for (int k = 0; k < player.header.moduleCount; ++k) {
         w.muted[k] = player.moduleFlags[k] & ModuleFlags::Muted;
         w.own[k] = player.moduleFlags[k] & static_cast<uint8_t>(~ModuleFlags::Muted);
         w.nextRow[k] = 0;
         w.renders[k].store(0, std::memory_order_relaxed);
     }
-
-    // The plan: the chunks of each block as renderBlock cuts them, the rows
-    // that start in them and, from the rows' mute states, what each renders.
-    const uint32_t blockBytes = static_cast<uint32_t>(player.BlockFrames) * 4;
     int16_t rendersPlanned[kMaxModules] = {};
     int planned = 0;
     w.chunkCount = 0;
     w.rowCount = 0;
-    for (; planned < blocks && w.chunkCount + chunksOfNextBlock(player) <= kChunks; ++planned) {
-        uint8_t* target = nullptr;
-        w.locked[planned] = false;
-        if (convert) {
-            w.locked[planned] = player.ring.lock(player.ring.context, static_cast<uint32_t>(player.nextBlock) * blockBytes,
-                                                 blockBytes, &w.region[planned]);
-            // Without a full writable region the block is still rendered, so
-            // the song keeps its timing, but nothing is written.
-            if (w.locked[planned] && w.region[planned].firstBytes >= blockBytes) target = w.region[planned].first;
-        }
-        int32_t done = 0;
-        int32_t remaining = player.framesLeftInRow;
-        while (done < player.BlockFrames) {
-            if (remaining == 0) {
-                w.row[w.rowCount] = player.rowIndex;
-                w.rowChunk[w.rowCount++] = w.chunkCount;
-                rowMutes(player, player.rowIndex, w.muted);
-                advanceRow(player);
-                remaining = player.RowFrames;
-            }
-            Chunk& chunk = w.chunk[w.chunkCount];
-            chunk.frames = std::min(remaining, player.BlockFrames - done);
-            chunk.block = planned;
-            chunk.target = target ? target + 4 * static_cast<size_t>(done) : nullptr;
-            planChunk(w, w.chunkCount++, rendersPlanned);
-            done += chunk.frames;
-            remaining -= chunk.frames;
-        }
-        player.framesLeftInRow = remaining;
-        player.nextBlock += 1;
-        if (player.nextBlock >= player.blockCount()) player.nextBlock = 0;
-    }
+    for (; planned < blocks && w.chunkCount + chunksOfNextBlock(player) <= kChunks; ++planned)
+        planBlock(w, planned, convert, rendersPlanned);
     if (planned == 0) return 0;
 
-    w.total = 0;
-    for (int c = 0; c < w.chunkCount; ++c) {
-        const int tasks = w.chunk[c].count + 1;
-        for (int i = 0; i < tasks; ++i) {
-            w.claimed[c][i].store(0, std::memory_order_relaxed);
-            w.done[c][i].store(0, std::memory_order_relaxed);
-        }
-        w.claimedInChunk[c].store(0, std::memory_order_relaxed);
-        w.doneInChunk[c].store(0, std::memory_order_relaxed);
-        w.total += tasks;
-    }
-    w.finished.store(0, std::memory_order_relaxed);
+    resetTasks(w);
     if (worthSharing(w, minimumSavingNanoseconds)) {
         w.runner.run(w.runner.context, work, &w);
     } else {
@@ -341,13 +352,10 @@ int BlockWindow::renderBlocks(int blocks, bool convert) {
 
     for (int b = 0; b < planned; ++b)
         if (w.locked[b]) player.ring.unlock(player.ring.context, &w.region[b]);
-    // What the sequencer did to the modules that rendered no more, and every
-    // module's flags as one thread would have left them.
-    uint8_t scratch[kRowScratchBytes];
-    for (int k = 0; k < modules; ++k) {
-        for (; w.nextRow[k] < w.rowCount; ++w.nextRow[k])
-            for (int t = w.firstTrack[k]; t < w.firstTrack[k + 1]; ++t)
-                setFromTrackRow(player, w.track[t], w.row[w.nextRow[k]], scratch);
+    // The rows of the modules that rendered no more, and every module's
+    // flags, as one thread would have left them.
+    for (int k = 0; k < player.header.moduleCount; ++k) {
+        applyRows(w, k, w.chunkCount);
         player.moduleFlags[k] = static_cast<uint8_t>((w.own[k] & ~ModuleFlags::Muted) | w.muted[k]);
     }
     return planned;
