@@ -73,28 +73,20 @@ double cubic(double g, double x) {
     return kFullScale * (1.5 * u - (2.5 * g) * ((u * u) * u));
 }
 
-// The state lives in locals while the loop runs: the output array could
-// alias the object's floats as far as the compiler knows, which would cost a
-// store and a load of each of them every frame.
 void render(Module* module, float* mono, int32_t frames, float*) {
     Shaper* s = self(module);
     const float* sine = waveTable(WaveSine);
-    const uint8_t mode = s->mode;
-    const bool lfoOn = s->lfoOn;
-    const float gain = s->gain;
-    const double depth = static_cast<double>(gain) * s->lfoDepth;
-    const double lfoStep = s->lfoStep;
-    float lfoPhase = s->lfoPhase, holdPhase = s->holdPhase, heldSample = s->heldSample;
-    float g = gain;
+    const double depth = static_cast<double>(s->gain) * s->lfoDepth;
+    float g = s->gain;
     for (int32_t n = 0; n < frames; ++n) {
-        if (lfoOn) {
+        if (s->lfoOn) {
             // The LFO value of a frame comes from the phase before its advance.
-            g = toFloat(gain + depth * sine[wrappedIndex(lfoPhase, kWaveMask)]);
-            lfoPhase = toFloat(static_cast<double>(lfoPhase) + lfoStep);
-            if (lfoPhase >= kWavePoints) lfoPhase = toFloat(lfoPhase - static_cast<double>(kWavePoints));
+            g = toFloat(s->gain + depth * sine[wrappedIndex(s->lfoPhase, kWaveMask)]);
+            s->lfoPhase = toFloat(static_cast<double>(s->lfoPhase) + s->lfoStep);
+            if (s->lfoPhase >= kWavePoints) s->lfoPhase = toFloat(s->lfoPhase - static_cast<double>(kWavePoints));
         }
         const double x = mono[n];
-        switch (mode) {
+        switch (s->mode) {
         case ModeGain:
             mono[n] = toFloat(g * x);
             break;
@@ -111,18 +103,17 @@ void render(Module* module, float* mono, int32_t frames, float*) {
             break;
         case ModeHold:
             // g/8 captures per frame; g stays below 16, so at most two passes.
-            holdPhase = toFloat(holdPhase + g * 0.125);
-            while (holdPhase >= 1.0f) {
-                holdPhase = toFloat(holdPhase - 1.0);
-                heldSample = mono[n];
+            s->holdPhase = toFloat(s->holdPhase + g * 0.125);
+            while (s->holdPhase >= 1.0f) {
+                s->holdPhase = toFloat(s->holdPhase - 1.0);
+                s->heldSample = mono[n];
             }
-            mono[n] = heldSample;
+            mono[n] = s->heldSample;
             break;
         default:
             break;  // pass-through
         }
     }
-    s->lfoPhase = lfoPhase, s->holdPhase = holdPhase, s->heldSample = heldSample;
 }
 
 uint32_t rowBytesRead(uint8_t) { return ShaperByteCount; }
