@@ -74,13 +74,14 @@ void echo(const float* from, float* to, float* io, int32_t count, double feedbac
 // A one-cell line writes and reads the same cell: the input passes through.
 // A read position beyond a shortened line wraps to 0 after one frame, and
 // for the rest of the call the write position is not the cell before it:
-// such calls go frame by frame, as every call does where built for size (the
-// Windows player).
+// such calls go frame by frame, as do short lines, whose runs are too short
+// to gain, and every call where built for size (the Windows player).
 #ifdef __OPTIMIZE_SIZE__
 constexpr bool kEchoInRuns = false;
 #else
 constexpr bool kEchoInRuns = true;
 #endif
+constexpr int32_t kShortestLineInRuns = 64;
 
 void render(Module* module, float* mono, int32_t frames, float*) {
     Delay* d = self(module);
@@ -89,7 +90,7 @@ void render(Module* module, float* mono, int32_t frames, float*) {
     const double feedback = d->feedback;
     int32_t r = d->readPos;
     int32_t w = (length + r - 1) % length;
-    if (kEchoInRuns && length > 1 && r < length) {
+    if (kEchoInRuns && length >= kShortestLineInRuns && r < length) {
         for (int32_t n = 0; n < frames;) {
             const int32_t run = std::min({frames - n, length - r, length - w});
             echo(line + r, line + w, mono + n, run, feedback);
