@@ -28,24 +28,24 @@ const TableForRate* gTables = nullptr;
 
 }  // namespace
 
+// The four kinds share each frequency's sine and cosine, and the band-pass
+// and the notch share each alpha, the hyperbolic sine that costs most of the
+// fill: each is computed once and used for every entry that has it.
 void FilterTable::fill(float inverseSampleRate) {
     const double r = inverseSampleRate;
-    for (int kind = 0; kind < kFilterKinds; ++kind) {
-        for (int i = 0; i < kFilterFrequencies; ++i) {
-            const double f = 30.0 + 13000.0 * maths::pow((i + 5) * kFrequencyUnit, kFrequencyExponent);
-            const double omega = f * r * kTwoPi;
-            const double W = toFloat(omega);
-            const double S = toFloat(maths::sin(omega));
-            const double C = toFloat(maths::cos(omega));
-            for (int j = 0; j < kFilterResonances; ++j) {
-                double alpha;
-                if (kind == LowPass || kind == HighPass) {
-                    const double q = (i + 70) * j * kInverse197 * kInverse127;
-                    alpha = S / (kOneTenth + 150.0 * fourthPower(q));
-                } else {
-                    const double p = fourthPower(j * kInverse127);
-                    alpha = S * maths::sinh((kOneTenth + 4.0 * p) * W / S);
-                }
+    for (int i = 0; i < kFilterFrequencies; ++i) {
+        const double f = 30.0 + 13000.0 * maths::pow((i + 5) * kFrequencyUnit, kFrequencyExponent);
+        const double omega = f * r * kTwoPi;
+        const double W = toFloat(omega);
+        const double S = toFloat(maths::sin(omega));
+        const double C = toFloat(maths::cos(omega));
+        for (int j = 0; j < kFilterResonances; ++j) {
+            const double q = (i + 70) * j * kInverse197 * kInverse127;
+            const double shelfAlpha = S / (kOneTenth + 150.0 * fourthPower(q));  // low- and high-pass
+            const double p = fourthPower(j * kInverse127);
+            const double bandAlpha = S * maths::sinh((kOneTenth + 4.0 * p) * W / S);  // band-pass and notch
+            for (int kind = 0; kind < kFilterKinds; ++kind) {
+                const double alpha = kind == LowPass || kind == HighPass ? shelfAlpha : bandAlpha;
                 double b0, b1, b2;
                 switch (kind) {
                 case LowPass:
