@@ -71,7 +71,11 @@ struct ChunkBuffers {
     const WindowState& w;
     int c;
     float* mono(int s) const { return w.mono[s].get() + static_cast<size_t>(c) * w.blockFrames; }
-    float* stereo(int s) const { return w.stereo[s].get() + 2 * static_cast<size_t>(c) * w.blockFrames; }
+    // Null for a module without stereo output, as the player's own.
+    float* stereo(int s) const {
+        float* buffers = w.stereo[s].get();
+        return buffers ? buffers + 2 * static_cast<size_t>(c) * w.blockFrames : nullptr;
+    }
     uint8_t flags(int s) const { return w.chunk[c].flags[s]; }
 };
 

@@ -97,21 +97,25 @@ const ModuleKind kDoubler = {"Doubler", [] { return new Module(); }, [](Module* 
 const ModuleKind* const kTimingKinds[] = {&kCounter, &kDoubler};
 const ModuleCatalog kTimingCatalog = {kTimingKinds, 2};
 
+// A module of the timing catalogue with one row byte, its data byte and
+// `patterns` patterns of zero rows.
+test::ModuleSpec timingModule(uint8_t type, uint8_t data, int patterns = 0) {
+    test::ModuleSpec m;
+    m.type = type;
+    m.fixedBytes = 1;
+    m.initialRow = {0};
+    m.data = {data};
+    m.patterns.assign(static_cast<size_t>(patterns), test::repeatRow({0}));
+    return m;
+}
+
 // A slow source feeding an effect, beside a quick source: the thread done
 // with the quick one must wait for the slow one before it runs the effect.
 TEST(ThreadedRender, EffectsWaitForTheirInputs) {
     test::SongBuilder song;
-    const auto module = [](uint8_t type, uint8_t data) {
-        test::ModuleSpec m;
-        m.type = type;
-        m.fixedBytes = 1;
-        m.initialRow = {0};
-        m.data = {data};
-        return m;
-    };
-    const int doubler = song.addModule(module(1, 0));
-    const int slow = song.addModule(module(0, 1));
-    const int quick = song.addModule(module(0, 0));
+    const int doubler = song.addModule(timingModule(1, 0));
+    const int slow = song.addModule(timingModule(0, 1));
+    const int quick = song.addModule(timingModule(0, 0));
     song.addRoute(slow, doubler);
     song.addRoute(doubler, 0);
     song.addRoute(quick, 0);
@@ -155,18 +159,9 @@ TEST(ThreadedRender, RowsOfAnyLengthAndMutesGiveTheSameBytes) {
         test::SongBuilder song;
         song.tempo = tempo;
         song.orderLength = 3;
-        const auto module = [](uint8_t type, uint8_t data) {
-            test::ModuleSpec m;
-            m.type = type;
-            m.fixedBytes = 1;
-            m.initialRow = {0};
-            m.data = {data};
-            m.patterns = {test::repeatRow({0})};
-            return m;
-        };
-        const int doubler = song.addModule(module(1, 0));
-        const int counter = song.addModule(module(0, 0));
-        const int other = song.addModule(module(0, 0));
+        const int doubler = song.addModule(timingModule(1, 0, 1));
+        const int counter = song.addModule(timingModule(0, 0, 1));
+        const int other = song.addModule(timingModule(0, 0, 1));
         song.addRoute(counter, doubler);
         song.addRoute(doubler, 0);
         song.addRoute(other, 0);
