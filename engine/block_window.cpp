@@ -6,6 +6,7 @@
 #include "engine/block_renderer.h"
 #include "engine/chunk_graph.h"
 #include "engine/sequencer.h"
+#include "engine/task_list.h"
 
 namespace kel {
 
@@ -18,13 +19,10 @@ constexpr int kChunks = 8;
 struct Chunk {
     int32_t frames = 0;
     uint8_t* target = nullptr;   // where its PCM goes, or null
-    // Its tasks: the modules it renders, sources first, each effect after
-    // its inputs; then (task `count`) the master mix and conversion.
-    int count = 0;
-    int16_t module[kMaxModules] = {};
+    // Its tasks: the modules it renders; then (task `tasks.count`) the
+    // master mix and conversion.
+    TaskList tasks;
     int16_t turn[kMaxModules] = {};  // renders of the module in earlier chunks of the window
-    int16_t firstInput[kMaxModules + 1] = {};
-    int16_t input[256] = {};         // task numbers of the inputs; at most one per route
     // Every module's flags as of the chunk: a muted one's by the planner, a
     // rendered one's by its task.
     uint8_t flags[kMaxModules] = {};
@@ -79,8 +77,6 @@ struct ChunkBuffers {
     uint8_t flags(int s) const { return w.chunk[c].flags[s]; }
 };
 
-bool isSource(const PlayerState& player, int k) { return player.moduleFlags[k] & ModuleFlags::Source; }
-
 // How many chunks renderBlock would cut the next block into.
 int chunksOfNextBlock(const PlayerState& player) {
     int32_t remaining = player.framesLeftInRow;
@@ -94,78 +90,22 @@ int chunksOfNextBlock(const PlayerState& player) {
     return chunks;
 }
 
-// Depth first from module k along the routes into it, as pullModule goes:
-// lists every module it would render, each after its inputs.
-void visit(const WindowState& w, Chunk& chunk, uint8_t* seen, int k) {
-    if (seen[k]) return;
-    seen[k] = 1;
-    if (w.muted[k] & ModuleFlags::Muted) return;  // dealt with by doing nothing
-    const PlayerState& player = *w.player;
-    if (!isSource(player, k)) {
-        for (int r = 0; r < player.header.routeCount; ++r) {
-            const RouteRecord route = player.image.route(r);
-            if (route.destination == k + 1) visit(w, chunk, seen, route.source - 1);
-        }
-    }
-    chunk.module[chunk.count++] = static_cast<int16_t>(k);
-}
-
-// The tasks of chunk c: sources first, the costliest first, then the
-// effects in depth-first order, each after its inputs.
+// The tasks of chunk c, as the sequencer's mute states have them, and each
+// module's turn among the window's renders of it.
 void planChunk(WindowState& w, int c, int16_t* rendersPlanned) {
     const PlayerState& player = *w.player;
     Chunk& chunk = w.chunk[c];
-    const int modules = player.header.moduleCount;
-    for (int k = 0; k < modules; ++k) chunk.flags[k] = w.muted[k] & ModuleFlags::Muted;
-    uint8_t seen[kMaxModules] = {};
-    chunk.count = 0;
-    for (int r = 0; r < player.header.routeCount; ++r) {
-        const RouteRecord route = player.image.route(r);
-        if (route.destination == 0) visit(w, chunk, seen, route.source - 1);
-    }
-    int16_t effects[kMaxModules];
-    int sources = 0, effectCount = 0;
-    for (int i = 0; i < chunk.count; ++i) {
-        const int16_t k = chunk.module[i];
-        if (isSource(player, k))
-            chunk.module[sources++] = k;
-        else
-            effects[effectCount++] = k;
-    }
-    std::copy(effects, effects + effectCount, chunk.module + sources);
-    for (int i = 1; i < sources; ++i) {  // an insertion sort: nothing is allocated
-        const int16_t k = chunk.module[i];
-        int j = i;
-        for (; j > 0 && w.nanosecondsPerFrame[chunk.module[j - 1]] < w.nanosecondsPerFrame[k]; --j)
-            chunk.module[j] = chunk.module[j - 1];
-        chunk.module[j] = k;
-    }
-    int16_t taskOf[kMaxModules];
-    std::fill(taskOf, taskOf + modules, int16_t{-1});
-    int16_t edges = 0;
-    for (int i = 0; i < chunk.count; ++i) {
-        const int k = chunk.module[i];
-        chunk.firstInput[i] = edges;
-        if (!isSource(player, k)) {
-            for (int r = 0; r < player.header.routeCount; ++r) {
-                const RouteRecord route = player.image.route(r);
-                // A module not yet listed is muted, or reached only through a cycle of routes.
-                if (route.destination == k + 1 && taskOf[route.source - 1] >= 0)
-                    chunk.input[edges++] = taskOf[route.source - 1];
-            }
-        }
-        taskOf[k] = static_cast<int16_t>(i);
-        chunk.turn[i] = rendersPlanned[k]++;
-    }
-    chunk.firstInput[chunk.count] = edges;
+    for (int k = 0; k < player.header.moduleCount; ++k) chunk.flags[k] = w.muted[k] & ModuleFlags::Muted;
+    planTaskList(player, w.muted, w.nanosecondsPerFrame, chunk.tasks);
+    for (int i = 0; i < chunk.tasks.count; ++i) chunk.turn[i] = rendersPlanned[chunk.tasks.module[i]]++;
 }
 
 bool ready(const WindowState& w, int c, int i) {
     const Chunk& chunk = w.chunk[c];
-    if (i == chunk.count) return w.doneInChunk[c].load(std::memory_order_acquire) == chunk.count;
-    if (w.renders[chunk.module[i]].load(std::memory_order_acquire) != chunk.turn[i]) return false;
-    for (int e = chunk.firstInput[i]; e < chunk.firstInput[i + 1]; ++e)
-        if (!w.done[c][chunk.input[e]].load(std::memory_order_acquire)) return false;
+    if (i == chunk.tasks.count) return w.doneInChunk[c].load(std::memory_order_acquire) == chunk.tasks.count;
+    if (w.renders[chunk.tasks.module[i]].load(std::memory_order_acquire) != chunk.turn[i]) return false;
+    for (int e = chunk.tasks.firstInput[i]; e < chunk.tasks.firstInput[i + 1]; ++e)
+        if (!w.done[c][chunk.tasks.input[e]].load(std::memory_order_acquire)) return false;
     return true;
 }
 
@@ -183,7 +123,7 @@ void applyRows(WindowState& w, int k, int end) {
 void renderTask(WindowState& w, int c, int i) {
     PlayerState& player = *w.player;
     Chunk& chunk = w.chunk[c];
-    const int k = chunk.module[i];
+    const int k = chunk.tasks.module[i];
     applyRows(w, k, c + 1);
     const double start = w.runner.nanoseconds ? w.runner.nanoseconds() : 0;
     uint8_t flags = w.own[k];
@@ -202,12 +142,12 @@ void mixTask(WindowState& w, int c) {
 }
 
 void runTask(WindowState& w, int c, int i) {
-    if (i == w.chunk[c].count) {
+    if (i == w.chunk[c].tasks.count) {
         mixTask(w, c);
     } else {
         renderTask(w, c, i);
         w.doneInChunk[c].fetch_add(1, std::memory_order_acq_rel);
-        w.renders[w.chunk[c].module[i]].fetch_add(1, std::memory_order_release);
+        w.renders[w.chunk[c].tasks.module[i]].fetch_add(1, std::memory_order_release);
     }
     w.done[c][i].store(1, std::memory_order_release);
     w.finished.fetch_add(1, std::memory_order_acq_rel);
@@ -222,7 +162,7 @@ void work(void* arg, int) {
     while (w.finished.load(std::memory_order_acquire) < w.total) {
         bool ran = false;
         for (int c = from; c < w.chunkCount && !ran; ++c) {
-            const int tasks = w.chunk[c].count + 1;
+            const int tasks = w.chunk[c].tasks.count + 1;
             if (w.claimedInChunk[c].load(std::memory_order_relaxed) == tasks) {
                 if (c == from) ++from;
                 continue;
@@ -243,8 +183,8 @@ void work(void* arg, int) {
 bool worthSharing(const WindowState& w, double minimumSaving) {
     double total = 0;
     for (int c = 0; c < w.chunkCount; ++c)
-        for (int i = 0; i < w.chunk[c].count; ++i)
-            total += w.nanosecondsPerFrame[w.chunk[c].module[i]] * static_cast<double>(w.chunk[c].frames);
+        for (int i = 0; i < w.chunk[c].tasks.count; ++i)
+            total += w.nanosecondsPerFrame[w.chunk[c].tasks.module[i]] * static_cast<double>(w.chunk[c].frames);
     return total * (1.0 - 1.0 / w.runner.threads) >= minimumSaving;
 }
 
@@ -288,7 +228,7 @@ void planBlock(WindowState& w, int b, bool convert, int16_t* rendersPlanned) {
 void resetTasks(WindowState& w) {
     w.total = 0;
     for (int c = 0; c < w.chunkCount; ++c) {
-        const int tasks = w.chunk[c].count + 1;
+        const int tasks = w.chunk[c].tasks.count + 1;
         for (int i = 0; i < tasks; ++i) {
             w.claimed[c][i].store(0, std::memory_order_relaxed);
             w.done[c][i].store(0, std::memory_order_relaxed);
@@ -351,7 +291,7 @@ int BlockWindow::renderBlocks(int blocks, bool convert) {
         w.runner.run(w.runner.context, work, &w);
     } else {
         for (int c = 0; c < w.chunkCount; ++c)
-            for (int i = 0; i <= w.chunk[c].count; ++i) runTask(w, c, i);
+            for (int i = 0; i <= w.chunk[c].tasks.count; ++i) runTask(w, c, i);
     }
 
     for (int b = 0; b < planned; ++b)

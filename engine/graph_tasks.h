@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "engine/player_state.h"
+#include "engine/task_list.h"
 
 namespace kel {
 
@@ -14,11 +15,7 @@ struct GraphTasks {
     PlayerState* player = nullptr;
     float* out = nullptr;  // the chunk's mix
     int32_t frames = 0;
-    int count = 0;
-    int16_t module[kMaxModules] = {};           // in the order threads take them: sources, then effects
-    int16_t firstInput[kMaxModules + 1] = {};   // inputs of task i: input[firstInput[i] .. firstInput[i + 1])
-    int16_t input[kMaxModules * 2] = {};        // task numbers; at most one per route
-    int16_t taskOf[kMaxModules] = {};           // task number of a module, or -1
+    TaskList list;                              // in the order threads take them
     std::atomic<uint8_t> claimed[kMaxModules];  // by the thread that runs it
     std::atomic<uint8_t> done[kMaxModules];
     std::atomic<int> finished{0};
