@@ -71,6 +71,7 @@ void OfflineRender::skip(uint64_t frames) {
             if (wholeBlock) {
                 pendingFrame_ = blockFrames;
                 frames -= static_cast<uint64_t>(blockFrames);
+                songFrame_ += static_cast<uint64_t>(blockFrames);
                 continue;
             }
         }
@@ -78,6 +79,7 @@ void OfflineRender::skip(uint64_t frames) {
         if (take > frames) take = frames;
         frames -= take;
         pendingFrame_ += static_cast<int32_t>(take);
+        songFrame_ += take;
     }
 }
 
@@ -93,7 +95,28 @@ void OfflineRender::render(int16_t* out, uint64_t frames) {
         out += take * 2;
         frames -= take;
         pendingFrame_ += static_cast<int32_t>(take);
+        songFrame_ += take;
     }
+}
+
+bool OfflineRender::betweenBlocks() const {
+    return blocksAhead_ == 0 && (pendingBlock_ < 0 || pendingFrame_ == player_->BlockFrames);
+}
+
+bool OfflineRender::saveState(EngineSnapshot& out) const {
+    if (!betweenBlocks() || !saveEngineState(*player_, out)) return false;
+    out.songFrame = songFrame_;
+    return true;
+}
+
+bool OfflineRender::restoreState(const EngineSnapshot& snapshot) {
+    if (!restoreEngineState(*player_, snapshot)) return false;
+    // Blocks rendered ahead belong to the state left behind.
+    pendingBlock_ = -1;
+    pendingFrame_ = 0;
+    blocksAhead_ = 0;
+    songFrame_ = snapshot.songFrame;
+    return true;
 }
 
 }  // namespace kel
