@@ -1,6 +1,7 @@
 #include "tools/session/snapshot_cache.h"
 
 #include <iterator>
+#include <vector>
 
 namespace zul {
 
@@ -72,6 +73,15 @@ void SnapshotCache::dropAfter(uint64_t frame) {
         bytes_ -= it->second->bytes();
         it = states_.erase(it);
     }
+}
+
+void SnapshotCache::adopt(const SnapshotCache& other, uint64_t frame) {
+    std::vector<std::shared_ptr<const kel::EngineSnapshot>> kept;
+    {
+        const std::lock_guard<std::mutex> hold(other.lock_);
+        for (auto it = other.states_.begin(); it != other.states_.end() && it->first <= frame; ++it) kept.push_back(it->second);
+    }
+    for (auto& snapshot : kept) add(std::move(snapshot));
 }
 
 size_t SnapshotCache::bytes() const {

@@ -40,6 +40,9 @@ public:
     void add(std::shared_ptr<const kel::EngineSnapshot> snapshot);
     // Forgets the states saved after `frame`.
     void dropAfter(uint64_t frame);
+    // Takes on the states of another cache saved up to `frame` (those an
+    // edit of the song keeps).
+    void adopt(const SnapshotCache& other, uint64_t frame);
 
     size_t bytes() const;
     size_t count() const;
