@@ -81,4 +81,51 @@ bool restoreEngineState(PlayerState& player, const EngineSnapshot& snapshot) {
     return true;
 }
 
+// The counters, the module count, the flags, the state ends, then the states.
+std::vector<uint8_t> snapshotBytes(const EngineSnapshot& snapshot) {
+    std::vector<uint8_t> bytes;
+    StateWriter out(bytes);
+    out.value(snapshot.songFrame);
+    out.value(snapshot.rowIndex);
+    out.value(snapshot.framesLeftInRow);
+    out.value(snapshot.nextBlock);
+    const uint64_t modules = snapshot.moduleFlags.size();
+    out.value(modules);
+    for (size_t k = 0; k < modules; ++k) {
+        out.value(snapshot.moduleFlags[k]);
+        const uint64_t end = k < snapshot.stateEnds.size() ? snapshot.stateEnds[k] : 0;
+        out.value(end);
+    }
+    bytes.insert(bytes.end(), snapshot.states.begin(), snapshot.states.end());
+    return bytes;
+}
+
+bool snapshotFromBytes(const uint8_t* bytes, size_t count, EngineSnapshot& out) {
+    constexpr size_t kHead = sizeof(uint64_t) + 3 * sizeof(int32_t) + sizeof(uint64_t);
+    constexpr size_t kPerModule = 1 + sizeof(uint64_t);
+    if (count < kHead) return false;
+    StateReader head(bytes, kHead);
+    uint64_t modules = 0;
+    head.value(out.songFrame);
+    head.value(out.rowIndex);
+    head.value(out.framesLeftInRow);
+    head.value(out.nextBlock);
+    head.value(modules);
+    if (modules > kMaxModules || count - kHead < modules * kPerModule) return false;
+    const size_t tableBytes = static_cast<size_t>(modules) * kPerModule;
+    StateReader table(bytes + kHead, tableBytes);
+    out.moduleFlags.resize(static_cast<size_t>(modules));
+    out.stateEnds.resize(static_cast<size_t>(modules));
+    for (size_t k = 0; k < modules; ++k) {
+        uint64_t end = 0;
+        table.value(out.moduleFlags[k]);
+        table.value(end);
+        out.stateEnds[k] = static_cast<size_t>(end);
+    }
+    out.states.assign(bytes + kHead + tableBytes, bytes + count);
+    for (size_t k = 0; k < modules; ++k)
+        if (out.stateEnds[k] > out.states.size() || (k > 0 && out.stateEnds[k] < out.stateEnds[k - 1])) return false;
+    return true;
+}
+
 }  // namespace kel

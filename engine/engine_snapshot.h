@@ -36,4 +36,10 @@ bool saveEngineState(const PlayerState& player, EngineSnapshot& out);
 // snapshot does not fit the loaded song.
 bool restoreEngineState(PlayerState& player, const EngineSnapshot& snapshot);
 
+// A snapshot as one block of bytes, to hand to another engine of the same
+// build (the page's worker to its audio thread), and back. fromBytes is
+// false for bytes that are not such a block.
+std::vector<uint8_t> snapshotBytes(const EngineSnapshot& snapshot);
+bool snapshotFromBytes(const uint8_t* bytes, size_t count, EngineSnapshot& out);
+
 }  // namespace kel

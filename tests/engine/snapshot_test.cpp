@@ -118,9 +118,9 @@ TEST(Snapshot, RandomImagesRenderOnExactly) {
     }
 }
 
-// A state is saved only between blocks, and one of another song is refused
-// with the song left as it was.
-TEST(Snapshot, RefusesWhatDoesNotFit) {
+// A state is saved only between blocks, travels as bytes, and one of another
+// song (or one cut short) is refused with the song left as it was.
+TEST(Snapshot, TravelsAsBytesAndIsRefusedWhereItDoesNotFit) {
     OfflineRender song(embeddedSong());
     Pcm before = renderFrames(song, 1000);
     EngineSnapshot snapshot;
@@ -145,6 +145,13 @@ TEST(Snapshot, RefusesWhatDoesNotFit) {
     renderFrames(again, 2 * 884);
     EXPECT_FALSE(again.restoreState(foreign));
     EXPECT_EQ(renderFrames(again, 5000), expected) << "a refused state changed the song";
+    // Through bytes, as the page hands a state from its worker to its audio thread.
+    EngineSnapshot carried;
+    const std::vector<uint8_t> bytes = snapshotBytes(snapshot);
+    ASSERT_TRUE(snapshotFromBytes(bytes.data(), bytes.size(), carried));
+    ASSERT_TRUE(again.restoreState(carried));
+    EXPECT_EQ(renderFrames(again, 5000), expected);
+    EXPECT_FALSE(snapshotFromBytes(bytes.data(), 20, carried));
     // A module's state that does not parse: one byte short.
     EngineSnapshot cut = snapshot;
     cut.states.pop_back();
