@@ -31,8 +31,9 @@ constexpr int32_t kBatchFrames = 256;
 
 // What the first three passes hand on, frame by frame.
 struct Batch {
-    float slotValue[kSlots][kBatchFrames];
-    float frequency[kBatchFrames];                // f1
+    // Floats held as doubles, converted once here instead of at every use.
+    double slotValue[kSlots][kBatchFrames];
+    double frequency[kBatchFrames];               // f1
     double acc[kBatchFrames];                     // the oscillators' sum
 };
 
@@ -60,7 +61,7 @@ void resolveSlots(Generator& g) {
 void stepSlots(Generator& g, int32_t frames, bool firstBatch, Batch& b) {
     for (int s = 0; s < kSlots; ++s) {
         ModSlot& slot = g.slots[s];
-        float* value = b.slotValue[s];
+        double* value = b.slotValue[s];
         const Envelope* envelope = slot.envelope;
         if (envelope == nullptr) {
             if (firstBatch) std::fill_n(value, frames, slot.value);
@@ -88,7 +89,7 @@ void stepSlots(Generator& g, int32_t frames, bool firstBatch, Batch& b) {
             n += run;
         }
         slot.position = position;
-        slot.value = value[frames - 1];
+        slot.value = toFloat(value[frames - 1]);
     }
 }
 
@@ -267,13 +268,13 @@ float filterGain(double c, float damping) {
     return toFloat((kSqrt2 * std::sqrt(-(cm1 * cm1 * cm1)) + t) / t);
 }
 
-float damping(const Generator& g, float resonanceSlot) {
-    return toFloat(static_cast<double>(resonanceSlot) * g.resonance + 2.0);
+float damping(const Generator& g, double resonanceSlot) {
+    return toFloat(resonanceSlot * g.resonance + 2.0);
 }
 
-double cutoffAngle(const RenderConstants& rc, float cutoffSlot, float level, float f1) {
-    const double q = rc.cutoffScale * static_cast<double>(cutoffSlot);
-    const double e = rc.envelopeScale * static_cast<double>(level);
+double cutoffAngle(const RenderConstants& rc, double cutoffSlot, double level, double f1) {
+    const double q = rc.cutoffScale * cutoffSlot;
+    const double e = rc.envelopeScale * level;
     return filterCutoff(rc, e, q * q, f1) * rc.radiansPerHz;
 }
 
