@@ -60,26 +60,19 @@ double cubic(double g, double x) {
     return kFullScale * (1.5 * u - (2.5 * g) * ((u * u) * u));
 }
 
-void render(Module* module, float* mono, int32_t frames, float*) {
-    Shaper* s = self(module);
+void shape(Shaper* s, float* mono, int32_t frames) {
     const float* sine = waveTable(WaveSine);
     const double depth = static_cast<double>(s->gain) * s->lfoDepth;
-    // The running state in locals: as far as the compiler knows, the buffer's
-    // floats could be the module's own, which would keep them in memory.
-    const uint8_t mode = s->mode;
-    const bool lfoOn = s->lfoOn;
-    const double lfoStep = s->lfoStep;
     float g = s->gain;
-    float lfoPhase = s->lfoPhase, holdPhase = s->holdPhase, heldSample = s->heldSample;
     for (int32_t n = 0; n < frames; ++n) {
-        if (lfoOn) {
+        if (s->lfoOn) {
             // The LFO value of a frame comes from the phase before its advance.
-            g = toFloat(s->gain + depth * sine[wrappedIndex(lfoPhase, kWaveMask)]);
-            lfoPhase = toFloat(static_cast<double>(lfoPhase) + lfoStep);
-            if (lfoPhase >= kWavePoints) lfoPhase = toFloat(lfoPhase - static_cast<double>(kWavePoints));
+            g = toFloat(s->gain + depth * sine[wrappedIndex(s->lfoPhase, kWaveMask)]);
+            s->lfoPhase = toFloat(static_cast<double>(s->lfoPhase) + s->lfoStep);
+            if (s->lfoPhase >= kWavePoints) s->lfoPhase = toFloat(s->lfoPhase - static_cast<double>(kWavePoints));
         }
         const double x = mono[n];
-        switch (mode) {
+        switch (s->mode) {
         case ModeGain:
             mono[n] = toFloat(g * x);
             break;
@@ -96,20 +89,30 @@ void render(Module* module, float* mono, int32_t frames, float*) {
             break;
         case ModeHold:
             // g/8 captures per frame; g stays below 16, so at most two passes.
-            holdPhase = toFloat(holdPhase + g * 0.125);
-            while (holdPhase >= 1.0f) {
-                holdPhase = toFloat(holdPhase - 1.0);
-                heldSample = mono[n];
+            s->holdPhase = toFloat(s->holdPhase + g * 0.125);
+            while (s->holdPhase >= 1.0f) {
+                s->holdPhase = toFloat(s->holdPhase - 1.0);
+                s->heldSample = mono[n];
             }
-            mono[n] = heldSample;
+            mono[n] = s->heldSample;
             break;
         default:
             break;  // pass-through
         }
     }
-    s->lfoPhase = lfoPhase;
-    s->holdPhase = holdPhase;
-    s->heldSample = heldSample;
+}
+
+void render(Module* module, float* mono, int32_t frames, float*) {
+#ifdef __OPTIMIZE_SIZE__
+    shape(self(module), mono, frames);
+#else
+    // Built for speed, on a copy: as far as the compiler knows, the buffer's
+    // floats could be the module's own, which would keep its running state
+    // in memory from frame to frame; the copy's stay in registers.
+    Shaper s = *self(module);
+    shape(&s, mono, frames);
+    *self(module) = s;
+#endif
 }
 
 uint32_t rowBytesRead(uint8_t) { return ShaperByteCount; }
