@@ -10,7 +10,7 @@ namespace zul {
 
 const char* const kComposersWay = R"(
 A composer's way of working, on song source (FILE.ksong):
-  zul play FILE --watch                     play it, building it again on every save
+  zul play FILE --watch                     play it, building it again on every save of it or its sound files
   zul play FILE --from 40 --to 48 --loop    loop order positions 40 to 47 (positions and rows count from 0)
   zul play FILE --from 40:8                 start at position 40, row 8, in the state the song has there
   zul play FILE --solo lead --mute 3        hear the module named lead (and its effects); silence module 3

@@ -23,7 +23,8 @@ SongInput readSong(const std::string& path) {
     }
     const bool standardInput = path == kStandardInput;
     song.name = standardInput ? kStandardInputName : path;
-    song.bytes = standardInput ? readStandardInput("a song", kMaxSongFileBytes) : readInputFile(path, "a song", kMaxSongFileBytes);
+    song.bytes = standardInput ? readStandardInput("a song", kMaxSongFileBytes)
+                               : readInputFile(path, "a song", kMaxSongFileBytes);
     // Song source is built in memory; its problems name the line and column.
     const std::string_view text(reinterpret_cast<const char*>(song.bytes.data()), song.bytes.size());
     if (looksLikeMisspeltSongSource(text)) {
@@ -33,7 +34,7 @@ SongInput readSong(const std::string& path) {
         const BuiltSong built = asImage.found() ? buildSongSource(text) : BuiltSong{};
         if (built.error)
             throw InputError(sourceErrorText(song.name, *built.error) + " (read as song source; as a song image: " +
-                              asImage.text + ")");
+                             asImage.text + ")");
     }
     if (looksLikeSongSource(text)) {
         BuiltSong built = buildSongSource(text);
