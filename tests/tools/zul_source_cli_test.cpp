@@ -187,8 +187,8 @@ TEST_F(ZulSource, WarningsAreShownByEveryCommandThatBuilds) {
         const test::ProcessResult result = zul(command + " " + source_);
         EXPECT_EQ(result.status, 0) << command << ": " << result.err;
         EXPECT_EQ(result.err, source_ + ":6:3: warning: module tone: its initial vol 100 is never heard: these columns "
-                                        "leave vol out, so every row of their patterns sets it to 255, full level; give "
-                                        "vol a column to keep a level\n")
+                                        "leave vol out, so every row sets it to 255 (full level); add vol to them to keep "
+                                        "a level\n")
             << command;
     }
 }

@@ -255,8 +255,8 @@ std::vector<SourceError> sourceWarnings(const SongSource& song) {
             if (std::find(columns.begin(), columns.end(), uint32_t{kel::GenVolume}) != columns.end()) continue;
             warnings.push_back({pattern.columnsAt,
                                 "module " + module.name + ": its initial vol " + std::to_string(initial) +
-                                    " is never heard: these columns leave vol out, so every row of their patterns "
-                                    "sets it to 255, full level; give vol a column to keep a level"});
+                                    " is never heard: these columns leave vol out, so every row sets it to 255 "
+                                    "(full level); add vol to them to keep a level"});
             break;
         }
     }
