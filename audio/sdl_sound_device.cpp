@@ -22,16 +22,16 @@ void fill(void* user, Uint8* stream, int length) {
     static_cast<CursorRing*>(user)->play(stream, static_cast<uint32_t>(length));
 }
 
-// While SDL looks for a device, what its drivers print on their own is noise
+// While SDL opens a device, what its drivers print on their own is noise
 // before the one sentence our caller makes of SDL_GetError(): ALSA's library
 // lines ("ALSA lib conf.c: … cannot find card '0'") through its error
-// handler, which SDL loads and this lends a silent one, and the disk driver's
-// two CRITICAL lines, which SDL logs in its audio category.
+// handler, which gets a silent one if SDL has loaded the library, and the
+// disk driver's two CRITICAL lines, which SDL logs in its audio category.
 class QuietDrivers {
 public:
     QuietDrivers() : audioLog_(SDL_LogGetPriority(SDL_LOG_CATEGORY_AUDIO)) {
         SDL_LogSetPriority(SDL_LOG_CATEGORY_AUDIO, SDL_NUM_LOG_PRIORITIES);
-        alsa_ = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
+        alsa_ = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL | RTLD_NOLOAD);
         if (alsa_ != nullptr) setHandler_ = reinterpret_cast<SetHandler>(dlsym(alsa_, "snd_lib_error_set_handler"));
         if (setHandler_ != nullptr) setHandler_(silent);
     }
@@ -64,15 +64,11 @@ SDL_AudioDeviceID openDevice(SdlDevice& device, ErrorText& error) {
     return id;
 }
 
-bool initAudio(ErrorText& error) {
-    const QuietDrivers quiet;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) return true;
-    error = SDL_GetError();
-    return false;
-}
-
 void* open(const SoundFormat& format, ErrorText& error) {
-    if (!initAudio(error)) return nullptr;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        error = SDL_GetError();
+        return nullptr;
+    }
     auto device = std::make_unique<SdlDevice>();
     const uint32_t blockBytes = static_cast<uint32_t>(format.blockFrames) * 4;
     device->ring = std::make_unique<CursorRing>(format.ringBytes, blockBytes);

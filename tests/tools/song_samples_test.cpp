@@ -50,7 +50,12 @@ std::vector<uint8_t> samplerSong(const std::vector<uint8_t>& keys) {
     return song.build();
 }
 
-SongInput imageInput(const std::vector<uint8_t>& image) { return SongInput{"song.zul", image, {}}; }
+SongInput imageInput(const std::vector<uint8_t>& image) {
+    SongInput song;
+    song.name = "song.zul";
+    song.bytes = image;
+    return song;
+}
 
 // A source with a Sampler `drums` whose one pattern plays key `first` on row
 // 0 and key `later` on row 5, at position 1 only; `lines` go in the module.
