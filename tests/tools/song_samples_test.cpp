@@ -50,7 +50,12 @@ std::vector<uint8_t> samplerSong(const std::vector<uint8_t>& keys) {
     return song.build();
 }
 
-SongInput imageInput(const std::vector<uint8_t>& image) { return SongInput{"song.zul", image, {}}; }
+SongInput imageInput(const std::vector<uint8_t>& image) {
+    SongInput song;
+    song.name = "song.zul";
+    song.bytes = image;
+    return song;
+}
 
 // A source with a Sampler `drums` whose one pattern plays key `first` on row
 // 0 and key `later` on row 5, at position 1 only; `lines` go in the module.
@@ -136,14 +141,15 @@ TEST_F(SongSamplesTest, AKeyWithoutASoundIsNamedOnceWithItsFirstPositionAndRow) 
                            "it stays silent there");
     EXPECT_TRUE(missingSoundWarnings(song, loadSongSamples(song, {"9=" + dir_ + "high.wav"})).empty());
 
-    // zul render says it and renders all the same; --quiet keeps it quiet.
+    // zul render says it and renders all the same; --quiet, which hides the
+    // summary, keeps this warning of silence.
     const std::string render = "render " + dir_ + "beat.ksong --frames 100 --format raw -o /dev/null";
     const ProcessResult said = zul(render);
     EXPECT_EQ(said.status, 0) << said.err;
-    EXPECT_EQ(said.err.find("zul: " + warnings[0] + "\n"), 0u) << said.err;
+    EXPECT_EQ(said.err.find("warning: " + warnings[0] + "\n"), 0u) << said.err;
     const ProcessResult quiet = zul(render + " -q");
     EXPECT_EQ(quiet.status, 0);
-    EXPECT_EQ(quiet.err, "");
+    EXPECT_EQ(quiet.err, "warning: " + warnings[0] + "\n");
 }
 
 // The files the composer had: a 24-bit stereo WAV at 48 kHz and a FLAC.
@@ -181,16 +187,16 @@ TEST_F(SongSamplesTest, InfoListsEachSamplersKeysWithLengthAndOrigin) {
     ASSERT_NE(at, std::string::npos) << info.out;
     EXPECT_EQ(info.out.substr(at),
               "\nsamples\n"
-              "  module             key    samples   seconds  file (named at)\n"
-              "  1 Sampler            3          3     0.000  " + dir_ + "low.wav (" + dir_ + "beat.ksong:4)\n"
-              "  1 Sampler            9          2     0.000  " + dir_ + "high.wav (--sample)\n");
+              "  module   key    samples   seconds  file (named at)\n"
+              "  drums      3          3     0.000  " + dir_ + "low.wav (" + dir_ + "beat.ksong:4)\n"
+              "  drums      9          2     0.000  " + dir_ + "high.wav (--sample)\n");
     EXPECT_EQ(info.err, "");  // info does not warn
 
     const std::vector<uint8_t> image = samplerSong({3, 9});
     writeFile(dir_ + "song.zul", std::string(image.begin(), image.end()));
     const ProcessResult bare = zul("info " + dir_ + "song.zul");
     ASSERT_EQ(bare.status, 0) << bare.err;
-    EXPECT_NE(bare.out.find("\n  1 Sampler         no sounds\n  3 Sampler         no sounds\n"), std::string::npos) << bare.out;
+    EXPECT_NE(bare.out.find("\n  sampler1  no sounds\n  sampler3  no sounds\n"), std::string::npos) << bare.out;
 }
 
 TEST_F(SongSamplesTest, ZulRenderPlaysTheSoundsAndRefusesBadFiles) {
@@ -212,6 +218,15 @@ TEST_F(SongSamplesTest, ZulRenderPlaysTheSoundsAndRefusesBadFiles) {
     const ProcessResult badKey = zul(render + " --sample 300=" + dir_ + "low.wav");
     EXPECT_EQ(badKey.status, 2);
     EXPECT_NE(badKey.err.find("not a number from 1 to 254"), std::string::npos) << badKey.err;
+
+    // A file a sample line names is reported at that line, like every source error.
+    writeFile(dir_ + "beat.ksong", drumSource("  sample 3 \"missing.wav\"\n"));
+    for (const char* command : {"render -q -o /dev/null ", "info ", "play "}) {
+        const ProcessResult missing = zul(command + dir_ + "beat.ksong");
+        EXPECT_EQ(missing.status, 1) << command;
+        EXPECT_EQ(missing.err, dir_ + "beat.ksong:4:12: " + dir_ + "missing.wav: cannot open it: No such file or directory\n")
+            << command;
+    }
 
     const ProcessResult play = zul("play " + dir_ + "song.zul --sample 3=" + dir_ + "words.wav");
     EXPECT_EQ(play.status, 1);

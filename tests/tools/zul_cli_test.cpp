@@ -165,10 +165,16 @@ TEST_F(ZulCli, VersionAndHelpOfEachCommand) {
         EXPECT_EQ(help.status, 0) << command;
         EXPECT_EQ(help.out, zul(std::string(command) + " --help").out) << command;
     }
-    const test::ProcessResult unknown = zul("help frobnicate");
-    EXPECT_EQ(unknown.status, 1);
-    EXPECT_NE(unknown.err.find("zul has no command frobnicate; its commands are render, info"), std::string::npos)
-        << unknown.err;
+    // A mistyped command is named, with the commands there are.
+    const struct {
+        const char* args;
+        int status;
+    } unknown[] = {{"help frobnicate", 1}, {"frobnicate", 2}, {"frobnicate song.zul", 2}};
+    for (const auto& c : unknown) {
+        const test::ProcessResult result = zul(c.args);
+        EXPECT_EQ(result.status, c.status) << c.args;
+        EXPECT_EQ(result.err.rfind("there is no command frobnicate; the commands are render, info", 0), 0u) << result.err;
+    }
 }
 
 TEST_F(ZulCli, OutputsZulCannotWriteAreRefusedBeforeAnythingIsWritten) {
@@ -205,7 +211,9 @@ TEST_F(ZulCli, SoundAndImagesAreNotWrittenToATerminal) {
 TEST_F(ZulCli, InfoShowsModulesRoutesAndTracks) {
     const test::ProcessResult info = zul("info " + song_);
     ASSERT_EQ(info.status, 0) << info.err;
-    for (const char* text : {"2 modules, 3 routes, 1 tracks", "Generator", "Delay", "1 -> 2", "2 -> master", "4562 frames a row"})
+    // An image's modules and tracks go by the names zul dump gives them.
+    for (const char* text : {"2 modules, 3 routes, 1 tracks", "  1  gen1    Generator", "  2  delay2  Delay", "gen1 -> delay2",
+                             "delay2 -> master", "  1  t1     gen1", "4562 frames a row"})
         EXPECT_NE(info.out.find(text), std::string::npos) << text << "\n" << info.out;
 }
 

@@ -11,6 +11,7 @@
 #include "modules/module_catalog.h"
 #include "tools/song_format/decimal_number.h"
 #include "tools/song_format/note_names.h"
+#include "tools/song_format/route_levels.h"
 #include "tools/song_format/source_lines.h"
 
 namespace zul {
@@ -240,6 +241,7 @@ private:
         module.initialRow.assign(module.layout.rowLength(), 0xFF);
         columns_.clear();
         for (uint32_t c = 0; c < module.layout.rowLength(); ++c) columns_.push_back(c);
+        columnsAt_ = module.at;
         song_.modules.push_back(std::move(module));
         context_ = Context::Module;
     }
@@ -276,6 +278,7 @@ private:
                 if (*c >= n) fail(t[i], "column " + t[i].text + " is beyond the module's " + std::to_string(n) + "-byte rows");
                 columns_.push_back(*c);
             }
+            columnsAt_ = t[0].at;
         } else if (word == "initial") {
             std::vector<Token> values;
             for (size_t i = 1; i < t.size(); ++i)
@@ -292,6 +295,8 @@ private:
             make(uint64_t{16} * n, t[0]);
             SourcePattern pattern;
             pattern.at = t[0].at;
+            pattern.columns = columns_;
+            pattern.columnsAt = columnsAt_;
             size_t i = 1;
             if (i < t.size() && isDigits(t[i].text)) {
                 if (parseUnsigned(t[i].text).value_or(UINT64_MAX) != module.patterns.size())
@@ -323,7 +328,7 @@ private:
         const std::string& file = t[2].text;
         if (file.size() < 3 || file.front() != '"' || file.back() != '"')
             fail(t[2], "the file is written in quotes: sample KEY \"FILE\"");
-        module.samples.push_back({key, file.substr(1, file.size() - 2), t[0].at});
+        module.samples.push_back({key, file.substr(1, file.size() - 2), t[2].at});
     }
 
     void parseEnvelope(SourceModule& module, const std::vector<Token>& t) {
@@ -403,9 +408,9 @@ private:
         for (size_t i = 4; i < t.size(); i += 2) {
             if (i + 1 >= t.size()) fail(t[i], "\"" + t[i].text + "\" needs a value");
             if (t[i].text == "gain")
-                route.gain = level(t[i + 1], 0.0, "gain");
+                route.gain = level(t[i + 1], RouteLevel::Gain, "gain");
             else if (t[i].text == "pan")
-                route.pan = level(t[i + 1], 1.0, "pan");
+                route.pan = level(t[i + 1], RouteLevel::Pan, "pan");
             else
                 fail(t[i], "\"" + t[i].text + "\" is not gain or pan");
         }
@@ -413,15 +418,15 @@ private:
         pendingRoutes_.push_back({t[1], t[3]});
     }
 
-    // A whole number is the stored value; a number with a point is a factor
-    // of 16384 (plus `offset`: pans run from -1.0 to 1.0).
-    static uint16_t level(const Token& token, double offset, const char* what) {
+    // A whole number is the stored value; a number with a point is a gain
+    // factor or a pan from -1.0 (route_levels.h).
+    static uint16_t level(const Token& token, RouteLevel kind, const char* what) {
         if (token.text.find('.') == std::string::npos) return static_cast<uint16_t>(number(token, 65535, what));
         const std::optional<double> value = parseDecimal(token.text);
         if (!value) fail(token, std::string(what) + " must be a number, not \"" + token.text + "\"");
-        const double units = std::nearbyint((*value + offset) * 16384.0);
-        if (!(units >= 0 && units <= 65535)) fail(token, std::string(what) + " " + token.text + " is out of range");
-        return static_cast<uint16_t>(units);
+        const std::optional<uint16_t> units = routeLevelUnits(kind, *value);
+        if (!units) fail(token, std::string(what) + " " + token.text + " is out of range: a " + what + " runs " + routeLevelRange(kind));
+        return *units;
     }
 
     void parseTrack(const std::vector<Token>& t) {
@@ -518,6 +523,7 @@ private:
     SongSource song_;
     Context context_ = Context::Top;
     std::vector<uint32_t> columns_;
+    SourcePlace columnsAt_;
     std::optional<uint16_t> positions_;
     std::vector<PendingRoute> pendingRoutes_;
     std::vector<PendingTrack> pendingTracks_;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "tools/zul/zul_error.h"
 
@@ -22,7 +23,34 @@ struct CloseFile {
                      " MiB)");
 }
 
+// All of `file`, whose size is `size` if known; refused beyond maxBytes.
+std::vector<uint8_t> readAll(FILE* file, const std::string& name, std::optional<uintmax_t> size, const std::string& what,
+                             uint64_t maxBytes) {
+    if (size && *size > maxBytes) tooLarge(name, std::to_string(*size) + " bytes", what, maxBytes);
+    std::vector<uint8_t> bytes(size ? static_cast<size_t>(*size) : 0);
+    size_t filled = 0;
+    for (;;) {
+        if (filled == bytes.size()) {
+            const int next = std::fgetc(file);
+            if (next == EOF) break;
+            if (filled >= maxBytes) tooLarge(name, "more than " + std::to_string(maxBytes) + " bytes", what, maxBytes);
+            bytes.resize(std::min<uint64_t>(maxBytes, filled + (filled >> 1) + 65536));
+            bytes[filled++] = static_cast<uint8_t>(next);
+        }
+        const size_t got = std::fread(bytes.data() + filled, 1, bytes.size() - filled, file);
+        filled += got;
+        if (got == 0) break;
+    }
+    if (std::ferror(file)) throw InputError(name + ": cannot read it: " + std::strerror(errno));
+    bytes.resize(filled);
+    return bytes;
+}
+
 }  // namespace
+
+std::vector<uint8_t> readStandardInput(const std::string& what, uint64_t maxBytes) {
+    return readAll(stdin, kStandardInputName, std::nullopt, what, maxBytes);
+}
 
 std::vector<uint8_t> readInputFile(const std::string& path, const std::string& what, uint64_t maxBytes) {
     std::error_code error;
@@ -32,24 +60,7 @@ std::vector<uint8_t> readInputFile(const std::string& path, const std::string& w
     // A regular file is refused by its size; a device or a FIFO, whose size is
     // unknown, when it gives more than the bound.
     const uintmax_t size = std::filesystem::file_size(path, error);
-    if (!error && size > maxBytes) tooLarge(path, std::to_string(size) + " bytes", what, maxBytes);
-    std::vector<uint8_t> bytes(error ? 0 : static_cast<size_t>(size));
-    size_t filled = 0;
-    for (;;) {
-        if (filled == bytes.size()) {
-            const int next = std::fgetc(file.get());
-            if (next == EOF) break;
-            if (filled >= maxBytes) tooLarge(path, "more than " + std::to_string(maxBytes) + " bytes", what, maxBytes);
-            bytes.resize(std::min<uint64_t>(maxBytes, filled + (filled >> 1) + 65536));
-            bytes[filled++] = static_cast<uint8_t>(next);
-        }
-        const size_t got = std::fread(bytes.data() + filled, 1, bytes.size() - filled, file.get());
-        filled += got;
-        if (got == 0) break;
-    }
-    if (std::ferror(file.get())) throw InputError(path + ": cannot read it: " + std::strerror(errno));
-    bytes.resize(filled);
-    return bytes;
+    return readAll(file.get(), path, error ? std::nullopt : std::optional<uintmax_t>(size), what, maxBytes);
 }
 
 }  // namespace zul

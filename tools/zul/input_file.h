@@ -11,4 +11,11 @@ namespace zul {
 // Throws InputError; files above maxBytes are refused before being read.
 std::vector<uint8_t> readInputFile(const std::string& path, const std::string& what, uint64_t maxBytes);
 
+// A song argument of "-" names standard input; messages call it so.
+inline const std::string kStandardInput = "-";
+inline const std::string kStandardInputName = "standard input";
+
+// All of standard input, as readInputFile reads a file.
+std::vector<uint8_t> readStandardInput(const std::string& what, uint64_t maxBytes);
+
 }  // namespace zul

@@ -65,14 +65,13 @@ void refuseSoundExtension(const std::string& command, const std::string& path, c
         if (extension == ok) return;
     for (const char* sound : kSoundExtensions)
         if (extension == sound)
-            throw InputError(command + ": " + path + ": " + command + " " + writes + ", not " + extension.substr(1) +
-                             " files");
+            throw InputError(path + ": " + command + " " + writes + ", not " + extension.substr(1) + " files");
 }
 
 void refuseTerminal(const std::string& command, const std::string& path, const std::string& what) {
     if (path == "-" && isatty(STDOUT_FILENO))
-        throw InputError(command + ": standard output is a terminal, and " + what +
-                         " would only scramble it; give -o FILE or send it through a pipe");
+        throw InputError("standard output is a terminal, and the " + what + " " + command +
+                         " writes would only scramble it; give -o FILE or send it through a pipe");
 }
 
 OutputFile::OutputFile(const std::string& path, bool replace, const std::string& input) : path_(path) {

@@ -8,7 +8,9 @@
 #include "modules/effects/sampler.h"
 #include "modules/module_catalog.h"
 #include "tools/zul/sample_file.h"
+#include "tools/song_format/song_source_builder.h"
 #include "tools/zul/sample_option.h"
+#include "tools/zul/zul_error.h"
 
 namespace zul {
 
@@ -51,6 +53,15 @@ private:
     std::map<std::string, std::shared_ptr<const std::vector<int16_t>>> byFile_;
 };
 
+// A sound a sample line names; a file that cannot be read is reported at the line.
+std::shared_ptr<const std::vector<int16_t>> readNamed(SoundFiles& files, const SongInput& song, const SourceSample& line) {
+    try {
+        return files.read(line.file);
+    } catch (const InputError& error) {
+        throw InputError(sourceErrorText(song.name, {line.at, error.what()}));
+    }
+}
+
 void putSound(std::vector<SamplerSound>& sounds, SamplerSound sound) {
     const auto same = std::find_if(sounds.begin(), sounds.end(), [&](const SamplerSound& s) { return s.key == sound.key; });
     if (same != sounds.end())
@@ -76,7 +87,7 @@ SongSamples loadSongSamples(const SongInput& song, const std::vector<std::string
         std::vector<SamplerSound>& sounds = samples.modules[static_cast<size_t>(k)];
         if (static_cast<size_t>(k) < song.samples.size())
             for (const SourceSample& line : song.samples[static_cast<size_t>(k)])
-                putSound(sounds, {line.key, line.file, song.name + ":" + std::to_string(line.at.line), files.read(line.file)});
+                putSound(sounds, {line.key, line.file, song.name + ":" + std::to_string(line.at.line), readNamed(files, song, line)});
         for (const SampleOption& option : parsed) putSound(sounds, {option.key, option.file, "--sample", files.read(option.file)});
         std::sort(sounds.begin(), sounds.end(), [](const SamplerSound& a, const SamplerSound& b) { return a.key < b.key; });
     }
@@ -125,9 +136,9 @@ std::vector<std::string> missingSoundWarnings(const SongInput& song, const SongS
 
 void reportSongSamples(const SongInput& song, const SongSamples& samples, bool optionsGiven) {
     if (optionsGiven && !samples.hasSampler)
-        std::fprintf(stderr, "zul: the song has no Sampler, so --sample changes nothing\n");
+        std::fprintf(stderr, "warning: the song has no Sampler, so --sample changes nothing\n");
     for (const std::string& warning : missingSoundWarnings(song, samples))
-        std::fprintf(stderr, "zul: %s\n", warning.c_str());
+        std::fprintf(stderr, "warning: %s\n", warning.c_str());
 }
 
 }  // namespace zul
