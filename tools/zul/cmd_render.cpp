@@ -127,6 +127,14 @@ void runRender(RenderOptions& options, CLI::App* render) {
                              "writes WAV (.wav) or bare 16-bit stereo frames (.raw, or any name with --format raw)");
     refuseTerminal("zul render", options.output, format == PcmFormat::Wav ? "WAV" : "raw sound");
     const std::vector<Stem> stems = options.stems.empty() ? std::vector<Stem>{} : masterStems(view, song.moduleNames);
+    std::vector<std::string> stemPaths;
+    for (const Stem& stem : stems) {
+        stemPaths.push_back((std::filesystem::path(options.stems) / (stem.name + ".wav")).string());
+        // The stem, written last, would take the mix's place.
+        if (sameOutput(options.output, stemPaths.back()))
+            throw InputError("zul render: " + (options.output == "-" ? std::string("standard output") : options.output) +
+                             " is also the file of stem " + stem.name + "; give another output or stems folder");
+    }
 
     const SectionStream::Prepare prepare = [&](kel::PlayerState& player) -> std::shared_ptr<void> {
         attachSongSamples(player, samples);
@@ -139,9 +147,8 @@ void runRender(RenderOptions& options, CLI::App* render) {
     PcmOutput output(options.output, format, frames, options.force, options.song);
     std::vector<std::unique_ptr<PcmOutput>> stemFiles;
     if (!stems.empty()) std::filesystem::create_directories(options.stems);
-    for (const Stem& stem : stems)
-        stemFiles.push_back(std::make_unique<PcmOutput>((std::filesystem::path(options.stems) / (stem.name + ".wav")).string(),
-                                                        PcmFormat::Wav, frames, options.force, options.song));
+    for (const std::string& path : stemPaths)
+        stemFiles.push_back(std::make_unique<PcmOutput>(path, PcmFormat::Wav, frames, options.force, options.song));
 
     const bool progress = !options.quiet && isatty(STDERR_FILENO);
     const auto started = std::chrono::steady_clock::now();
@@ -213,7 +220,7 @@ void addRenderCommand(CLI::App& zul) {
         ->allow_extra_args(false);
     render->add_option("--format", options->format, "wav or raw (default: from the output's extension, else wav)")
         ->check(CLI::IsMember({"wav", "raw"}));
-    render->add_flag("--force", options->force, "Replace an existing output file");
+    render->add_flag("--force", options->force, std::string("Replace an existing output file") + kForceHelp);
     addSampleOption(*render, options->samples);
     render->add_option("--threads", options->threads, "Threads that render (default: one per core); the output is the same")
         ->check(CLI::Range(1, 256));
