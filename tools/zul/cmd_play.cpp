@@ -76,18 +76,25 @@ std::vector<int> modulesOfTracks(const SongInput& song, uint64_t tracks) {
     return modules;
 }
 
-// When and how big the song file was, to notice a save.
+// When and how big the song file was, and what kind of file, to notice a
+// save (or a FIFO put in its place).
 std::string fileStamp(const std::string& path) {
     std::error_code error;
+    const auto type = std::filesystem::status(path, error).type();
     const auto time = std::filesystem::last_write_time(path, error);
-    const auto size = std::filesystem::file_size(path, error);
-    return error ? std::string() : std::to_string(time.time_since_epoch().count()) + "/" + std::to_string(size);
+    if (error) return std::string();
+    const auto size = type == std::filesystem::file_type::regular ? std::filesystem::file_size(path, error) : 0;
+    return std::to_string(time.time_since_epoch().count()) + "/" + std::to_string(size) + "/" +
+           std::to_string(static_cast<int>(type));
 }
 
 void runPlay(const PlayOptions& options) {
     if (options.watch && options.song.empty()) throw InputError("zul play --watch needs a song file to watch");
     uint64_t keyMuted = 0;
-    LiveSong song = liveSong(readCheckedSong(options.song), options, {});
+    // A watched file is read again while the song plays: only a regular
+    // file, which never keeps the reader waiting.
+    const InputKind files = options.watch ? InputKind::Regular : InputKind::Any;
+    LiveSong song = liveSong(readCheckedSong(options.song, files), options, {});
     reportSongSamples(song.input, *song.samples, !options.samples.empty());
     std::string stamp = options.watch ? fileStamp(options.song) : std::string();
     StreamPlayback playback(streamOf(song, options.threads, 0));
@@ -135,7 +142,7 @@ void runPlay(const PlayOptions& options) {
         if (options.watch && fileStamp(options.song) != stamp) {
             stamp = fileStamp(options.song);
             try {
-                song = liveSong(readCheckedSong(options.song), options, modulesOfTracks(song.input, keyMuted));
+                song = liveSong(readCheckedSong(options.song, files), options, modulesOfTracks(song.input, keyMuted));
                 playFrom(now.songFrame);
                 if (live) say("zul play: " + options.song + " built again, playing on");
             } catch (const InputError& problem) {

@@ -199,8 +199,8 @@ std::vector<int16_t> decodeSampleFile(const std::string& name, const std::vector
     return decode(name, bytes, maxSamples);
 }
 
-std::vector<int16_t> readSampleFile(const std::string& path, uint64_t maxSamples) {
-    return decodeSampleFile(path, readInputFile(path, "a sound file", kMaxSampleFileBytes), maxSamples);
+std::vector<int16_t> readSampleFile(const std::string& path, uint64_t maxSamples, InputKind kind) {
+    return decodeSampleFile(path, readInputFile(path, "a sound file", kMaxSampleFileBytes, kind), maxSamples);
 }
 
 }  // namespace zul

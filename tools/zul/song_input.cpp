@@ -13,15 +13,16 @@
 
 namespace zul {
 
-SongInput readSong(const std::string& path) {
+SongInput readSong(const std::string& path, InputKind kind) {
     SongInput song;
+    song.files = kind;
     if (path.empty()) {
         song.name = "embedded song";
         song.bytes.assign(kel::kEmbeddedSong, kel::kEmbeddedSong + kel::kEmbeddedSongSize);
         return song;
     }
     song.name = path;
-    song.bytes = readInputFile(path, "a song", kMaxSongFileBytes);
+    song.bytes = readInputFile(path, "a song", kMaxSongFileBytes, kind);
     // Song source is built in memory; its problems name the line and column.
     const std::string_view text(reinterpret_cast<const char*>(song.bytes.data()), song.bytes.size());
     if (looksLikeMisspeltSongSource(text)) {
@@ -67,8 +68,8 @@ std::string songProblem(const SongInput& song) {
     return problem.empty() ? problem : song.name + ": " + problem;
 }
 
-SongInput readCheckedSong(const std::string& path) {
-    SongInput song = readSong(path);
+SongInput readCheckedSong(const std::string& path, InputKind kind) {
+    SongInput song = readSong(path, kind);
     const std::string problem = songProblem(song);
     if (!problem.empty()) throw InputError(problem);
     nameFromImage(song);

@@ -7,6 +7,7 @@
 
 #include "engine/song_image.h"
 #include "tools/song_format/song_source.h"
+#include "tools/zul/input_file.h"
 
 namespace zul {
 
@@ -24,6 +25,8 @@ struct SongInput {
     // A source's sample lines, one list per module; each file as it is
     // opened (relative to the working folder, or absolute). Empty for images.
     std::vector<std::vector<SourceSample>> samples;
+    // How the song file was read, and so how its sound files are read.
+    InputKind files = InputKind::Any;
 
     kel::SongImage image() const { return kel::SongImage{bytes.data(), bytes.size()}; }
 };
@@ -31,12 +34,12 @@ struct SongInput {
 // Reads the image at `path` (the embedded song if empty), without checking it.
 // A file of song source is built into its image (and checked on the way).
 // Throws InputError when the file cannot be read or the source has an error.
-SongInput readSong(const std::string& path);
+SongInput readSong(const std::string& path, InputKind kind = InputKind::Any);
 
 // The problem checkSong finds, prefixed with the song's name; empty if valid.
 std::string songProblem(const SongInput& song);
 
 // readSong, then throws InputError if the image is not valid.
-SongInput readCheckedSong(const std::string& path);
+SongInput readCheckedSong(const std::string& path, InputKind kind = InputKind::Any);
 
 }  // namespace zul
