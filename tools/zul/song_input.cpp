@@ -13,6 +13,30 @@
 
 namespace zul {
 
+namespace {
+
+// `path` with the "." steps left out, and each "NAME/.." too where NAME is a
+// folder and not a link: what the system opens, named as short as it can
+// be. After a link, or a name that is no folder, ".." stays for the system
+// to resolve as it does (a link's ".." is the parent of where it leads).
+std::string systemPath(const std::filesystem::path& path) {
+    std::filesystem::path out;
+    for (const std::filesystem::path& step : path) {
+        if (step.empty() || step == ".") continue;
+        if (step == ".." && out.has_relative_path() && out.filename() != "..") {
+            std::error_code error;
+            if (std::filesystem::is_directory(std::filesystem::symlink_status(out, error))) {
+                out = out.parent_path();
+                continue;
+            }
+        }
+        out /= step;
+    }
+    return out.empty() ? "." : out.string();
+}
+
+}  // namespace
+
 SongInput readSong(const std::string& path, InputKind kind) {
     SongInput song;
     song.files = kind;
@@ -43,7 +67,7 @@ SongInput readSong(const std::string& path, InputKind kind) {
         // A sample's file is named relative to the source file.
         const std::filesystem::path folder = std::filesystem::path(path).parent_path();
         for (std::vector<SourceSample>& lines : built.samples)
-            for (SourceSample& line : lines) line.file = (folder / line.file).lexically_normal().string();
+            for (SourceSample& line : lines) line.file = systemPath(folder / line.file);
         song.samples = std::move(built.samples);
         song.bytes = std::move(built.image);  // `text` ends here
     }
