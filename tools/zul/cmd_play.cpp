@@ -88,8 +88,14 @@ std::string fileStamp(const std::string& path) {
            std::to_string(static_cast<int>(type));
 }
 
-void runPlay(const PlayOptions& options) {
+void runPlay(PlayOptions& options) {
     if (options.watch && options.song.empty()) throw InputError("zul play --watch needs a song file to watch");
+    // More threads than the machine runs at once only take turns on its cores.
+    if (options.threads > kel::hardwareThreads()) {
+        std::fprintf(stderr, "zul play: --threads %d: this machine runs %d threads at once, so %d render\n",
+                     options.threads, kel::hardwareThreads(), kel::hardwareThreads());
+        options.threads = kel::hardwareThreads();
+    }
     uint64_t keyMuted = 0;
     // A watched file is read again while the song plays: only a regular
     // file, which never keeps the reader waiting.
@@ -211,7 +217,7 @@ void addPlayCommand(CLI::App& zul) {
         ->allow_extra_args(false);
     command->add_option("--mute", options->choice.mute, "Silence this module (name or number), which keeps running; repeatable")
         ->allow_extra_args(false);
-    command->add_option("--threads", options->threads, "Threads that render (default 1)")->check(CLI::Range(1, 256));
+    command->add_option("--threads", options->threads, "Threads that render (default 1, at most one per core)")->check(CLI::Range(1, 256));
     command->add_flag("--watch", options->watch,
                       "Build the song file again whenever it is saved and play on at the same row (keeps the old song if it fails)");
     addSampleOption(*command, options->samples);

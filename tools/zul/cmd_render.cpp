@@ -90,6 +90,13 @@ void drawProgress(uint64_t done, uint64_t total) {
 }
 
 void runRender(RenderOptions& options, CLI::App* render) {
+    // More threads than the machine runs at once only take turns on its cores.
+    if (options.threads > kel::hardwareThreads()) {
+        if (!options.quiet)
+            std::fprintf(stderr, "zul render: --threads %d: this machine runs %d threads at once, so %d render\n",
+                         options.threads, kel::hardwareThreads(), kel::hardwareThreads());
+        options.threads = kel::hardwareThreads();
+    }
     const SongInput song = readCheckedSong(options.song);
     const SongSamples samples = loadSongSamples(song, options.samples);
     if (!options.quiet) reportSongSamples(song, samples, !options.samples.empty());
@@ -222,7 +229,7 @@ void addRenderCommand(CLI::App& zul) {
         ->check(CLI::IsMember({"wav", "raw"}));
     render->add_flag("--force", options->force, std::string("Replace an existing output file") + kForceHelp);
     addSampleOption(*render, options->samples);
-    render->add_option("--threads", options->threads, "Threads that render (default: one per core); the output is the same")
+    render->add_option("--threads", options->threads, "Threads that render (default and most: one per core); the output is the same")
         ->check(CLI::Range(1, 256));
     render->add_option("--stems", options->stems, "Also write one WAV per route into the master mix to DIR (DIR/03-lead.wav)")
         ->type_name("DIR");
