@@ -19,12 +19,14 @@ struct BuiltSong {
 // The image of a parsed song. Blocks without explicit offsets go where the
 // usual layout puts them: every ModuleData block in module order, then every
 // PatternBlock in module order, right after the order table. Bytes that two
-// blocks share must agree. Does not run the song check.
-BuiltSong assembleSong(const SongSource& song);
+// blocks share must agree. Does not run the song check. An image of more
+// than maxImageBytes is an error.
+BuiltSong assembleSong(const SongSource& song, uint64_t maxImageBytes = kel::kMaxImageBytes);
 
 // Parses `text`, assembles it and runs the song check; a problem the check
 // finds is placed at the line of the module, route or track it names.
-BuiltSong buildSongSource(std::string_view text);
+// Nothing beyond maxImageBytes is made (see parseSongSource).
+BuiltSong buildSongSource(std::string_view text, uint64_t maxImageBytes = kel::kMaxImageBytes);
 
 // "FILE:LINE:COLUMN: message".
 std::string sourceErrorText(const std::string& file, const SourceError& error);
