@@ -16,9 +16,10 @@ namespace {
 // kStartChunks: every module has a buffer for each, so more would cost cache
 // for little gain. While the threads find no task ready (another thread
 // holds what they wait for, perhaps one the machine is not running), the
-// caller adds the next block, up to kChunks, and they go on with that.
+// caller adds the next block, up to kChunks (even beyond the blocks asked
+// for, see planNextBlock), and they go on with that.
 constexpr int kStartChunks = 8;
-constexpr int kChunks = 16;
+constexpr int kChunks = 32;
 
 struct Chunk {
     int32_t frames = 0;
@@ -179,7 +180,7 @@ void runTask(WindowState& w, int c, int i) {
     w.finished.fetch_add(1, std::memory_order_acq_rel);
 }
 
-bool planNextBlock(WindowState& w, int chunkLimit);
+bool planNextBlock(WindowState& w, int chunkLimit, bool ahead);
 
 // Each thread takes the earliest task that nobody has taken and that is
 // ready, until every task is done. The others leave when they find none
@@ -211,7 +212,7 @@ void work(void* arg, int thread) {
             }
         }
         if (!ran && thread != 0) return;
-        if (!ran && planNextBlock(w, kChunks)) ran = true;
+        if (!ran && planNextBlock(w, kChunks, true)) ran = true;
         idlePolls = ran ? 0 : idlePolls + 1;
         if (!ran) w.runner.idle(idlePolls);
     }
@@ -226,15 +227,20 @@ bool worthSharing(const WindowState& w, double minimumSaving) {
     return total * (1.0 - 1.0 / w.runner.threads) >= minimumSaving;
 }
 
-// Plans the window's next block when one more is wanted and its chunks fit
-// in chunkLimit: the chunks of the next block as renderBlock cuts them, the
+// Plans the window's next block when one more is wanted (or, `ahead`, when
+// the blocks are converted) and its chunks fit in chunkLimit: the chunks of
+// the next block as renderBlock cuts them, the
 // rows that start in them and, from the rows' mute states, what each
 // renders; advances the player's sequencer and block counters past it. Each
 // chunk goes to the threads once it is planned. Only the caller plans.
-bool planNextBlock(WindowState& w, int chunkLimit) {
+bool planNextBlock(WindowState& w, int chunkLimit, bool ahead) {
     PlayerState& player = *w.player;
     int chunks = w.chunkCount.load(std::memory_order_relaxed);
-    if (w.planned == w.wanted || chunks + chunksOfNextBlock(player) > chunkLimit) return false;
+    // Blocks beyond those asked for are handed out by the calls that follow:
+    // only converted ones, and only to a caller that asks for several at a
+    // time (one that asks for one block at a time keeps the device's pace).
+    const bool more = w.planned < w.wanted || (ahead && w.convert && w.wanted > 1);
+    if (!more || chunks + chunksOfNextBlock(player) > chunkLimit) return false;
     const int b = w.planned++;
     const uint32_t blockBytes = static_cast<uint32_t>(player.BlockFrames) * 4;
     uint8_t* target = nullptr;
@@ -320,7 +326,7 @@ int BlockWindow::renderBlocks(int blocks, bool convert) {
     w.rowCount.store(0, std::memory_order_relaxed);
     w.total.store(0, std::memory_order_relaxed);
     w.finished.store(0, std::memory_order_relaxed);
-    while (planNextBlock(w, kStartChunks)) {
+    while (planNextBlock(w, kStartChunks, false)) {
     }
     if (w.planned == 0) return 0;
 
