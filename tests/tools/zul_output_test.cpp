@@ -168,7 +168,9 @@ TEST_F(ZulOutput, OutputPathEdges) {
     for (const auto& c : cases) {
         const test::ProcessResult result = runProcess(std::string(ZUL_PATH) + " " + render + c.args);
         EXPECT_EQ(result.status, c.status) << c.args << result.err;
-        if (!c.says.empty()) EXPECT_NE(result.err.find(c.says), std::string::npos) << c.args << result.err;
+        if (!c.says.empty()) {
+            EXPECT_NE(result.err.find(c.says), std::string::npos) << c.args << result.err;
+        }
     }
     // Nothing was written where a stem lies, and the dangling link now leads to the render.
     EXPECT_EQ(runProcess("ls -A " + dir_ + "stems").out, "02-noise.wav\n");
