@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """zul play on a terminal (a pseudo-terminal here), with SDL's disk driver as
 the sound device: --watch takes a saved edit at a row start, survives a
-broken save and watches sound files; the keys move, pause, mute (whatever
-muted) and stop; the status line shows it.
+broken save and a FIFO in the song's place, and watches sound files; the
+keys move, pause, mute (whatever muted) and stop; the status line shows it.
 What the device played is compared with zul render byte for byte.
 Usage: play_live_test.py ZUL SONG_SOURCE"""
 import os
@@ -114,6 +114,10 @@ with tempfile.TemporaryDirectory() as folder:
     open(song, "w").write(edited.replace("route lead -> echo", "route lead -> nowhere"))
     check(player.read_until(song + ":"), "the broken save's error names the file")
     check(":1: " in player.text or "nowhere" in player.text, "the error says what is wrong")
+    # A FIFO in the song's place is refused at once, without waiting for a writer.
+    os.mkfifo(song + ".fifo")
+    os.rename(song + ".fifo", song)
+    check(player.read_until(song + ": is a FIFO, not a regular file"), "a FIFO in the song's place is refused")
     stream_bytes(stream, os.path.getsize(stream) + 50 * BLOCK_BYTES)
     player.press(b"q")
     check(player.wait() == 0, "q stops with exit status 0")

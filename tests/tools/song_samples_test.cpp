@@ -132,6 +132,52 @@ TEST_F(SongSamplesTest, SourceLinesAreRelativeToTheSourceAndOptionsReplaceOrAddK
     EXPECT_EQ(replaced.modules[0][2].origin, dir_ + "song/beat.ksong:5");
 }
 
+// A sample line's path is taken from the source's folder and resolved as the
+// system resolves it: ".." after a link is the parent of where the link
+// leads, and after a name that is no folder the path does not open.
+TEST_F(SongSamplesTest, SamplePathsAreResolvedAsTheSystemResolvesThem) {
+    runProcess("cd '" + dir_ + "' && mkdir -p song/kit far/deep && ln -s ../far/deep song/kitlink && mkfifo song/pipe.wav");
+    writeSound(dir_ + "song/near.wav", kWav16, 1, 44100, fullScale({1000, 2000, -3000}));
+    writeSound(dir_ + "far/near.wav", kWav16, 1, 44100, fullScale({-8000, 4000}));
+    const std::vector<int16_t> beside = {1000, 2000, -3000}, far = {-8000, 4000};
+    const struct {
+        std::string line;
+        std::string file;  // as messages name it
+        std::vector<int16_t> sound;
+        std::string refusal;  // instead, when it cannot be read
+    } cases[] = {
+        {"kit/../near.wav", dir_ + "song/near.wav", beside, ""},
+        {"./kit/./../near.wav", dir_ + "song/near.wav", beside, ""},
+        {"kitlink/../near.wav", dir_ + "song/kitlink/../near.wav", far, ""},
+        {"kitlink/../../song/kit/../near.wav", dir_ + "song/kitlink/../../song/near.wav", beside, ""},
+        {"missing/../near.wav", "", {}, "song/missing/../near.wav: cannot open it: No such file or directory"},
+        {"near.wav/../near.wav", "", {}, "song/near.wav/../near.wav: cannot open it: Not a directory"},
+    };
+    for (const auto& c : cases) {
+        writeFile(dir_ + "song/beat.ksong", drumSource("  sample 3 \"" + c.line + "\"\n"));
+        const SongInput song = readCheckedSong(dir_ + "song/beat.ksong");
+        try {
+            const SongSamples samples = loadSongSamples(song, {});
+            EXPECT_EQ(samples.modules[0][0].file, c.file) << c.line;
+            EXPECT_EQ(*samples.modules[0][0].samples, c.sound) << c.line;
+            EXPECT_EQ(c.refusal, "") << c.line;
+        } catch (const InputError& e) {
+            EXPECT_NE(c.refusal, "") << c.line << ": " << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.refusal), std::string::npos) << c.line << ": " << e.what();
+        }
+    }
+    // A watched song reads only regular files: a FIFO is refused at once.
+    writeFile(dir_ + "song/beat.ksong", drumSource("  sample 3 \"pipe.wav\"\n"));
+    const SongInput watched = readCheckedSong(dir_ + "song/beat.ksong", InputKind::Regular);
+    try {
+        loadSongSamples(watched, {});
+        ADD_FAILURE() << "a FIFO was read";
+    } catch (const InputError& e) {
+        EXPECT_EQ(std::string(e.what()), dir_ + "song/beat.ksong:4:12: " + dir_ +
+                                             "song/pipe.wav: is a FIFO, not a regular file, so it is not read as a sound file");
+    }
+}
+
 TEST_F(SongSamplesTest, AKeyWithoutASoundIsNamedOnceWithItsFirstPositionAndRow) {
     writeFile(dir_ + "beat.ksong", drumSource("  sample 3 \"low.wav\"\n", 3, 9) );
     const SongInput song = readCheckedSong(dir_ + "beat.ksong");

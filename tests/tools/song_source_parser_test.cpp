@@ -273,6 +273,14 @@ TEST(SongSourceParser, SourcesThatWouldMakeTooMuchStopEarly) {
         const std::string text = zul::sourceErrorText("f", *built.error);
         EXPECT_EQ(text.substr(0, c.where.size()), c.where);
     }
+    // A caller may bound the image further (the source fuzzer does): its size,
+    // offsets and blocks alike.
+    for (const std::string big : {"size 70000\n", "bytes 69999 00\n", "module d Delay\n  initial 0 1 0 0\n  data-at 70000\n",
+                                  "module g Generator\n  initial 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\ntrack t g\ntrack u g\norder\n  x x *35000\n"}) {
+        const zul::BuiltSong whole = zul::buildSongSource(big);
+        EXPECT_FALSE(whole.error) << big << zul::sourceErrorText("f", *whole.error);
+        EXPECT_TRUE(zul::buildSongSource(big, 65536).error) << big;
+    }
 }
 
 TEST(SongSourceParser, RepeatedOrderLinesFillEveryPositionAndPlaceErrors) {

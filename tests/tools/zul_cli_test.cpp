@@ -80,6 +80,18 @@ TEST_F(ZulCli, RenderWritesExactlyThePlayersStream) {
     EXPECT_EQ(file.substr(44), raw.out);
 }
 
+// More threads than the machine runs at once are not started; it says so,
+// and the bytes are the same.
+TEST_F(ZulCli, ThreadsBeyondTheMachinesAreCapped) {
+    const std::string render = "render " + song_ + " --frames 9000 --format raw -o - ";
+    const test::ProcessResult one = zul(render + "-q --threads 1");
+    const test::ProcessResult many = zul(render + "--threads 256");
+    ASSERT_EQ(many.status, 0) << many.err;
+    EXPECT_TRUE(many.out == one.out);
+    EXPECT_NE(many.err.find("--threads 256: this machine runs "), std::string::npos) << many.err;
+    EXPECT_EQ(zul(render + "-q --threads 256").err.find("--threads"), std::string::npos);
+}
+
 TEST_F(ZulCli, RenderLengthsAndNames) {
     // Default length: one loop (2 positions x 16 rows x 4562 frames); default name from SONG.
     ASSERT_EQ(runProcess("cd " + dir_ + " && " + ZUL_PATH + " render song.zul -q").status, 0);

@@ -95,7 +95,7 @@ ImageTables tablesOf(const SongSource& song) {
     return t;
 }
 
-BuiltSong assemble(const SongSource& song) {
+BuiltSong assemble(const SongSource& song, uint64_t maxImageBytes) {
     ImageTables tables = tablesOf(song);
     const size_t m = song.modules.size();
     std::vector<std::vector<uint8_t>> data(m), patterns(m);
@@ -132,7 +132,7 @@ BuiltSong assemble(const SongSource& song) {
                                                   std::to_string(end) + " bytes the song's blocks need"};
         end = *song.size;
     }
-    if (end > kel::kMaxImageBytes) throw SourceError{{1, 1}, "the image would be " + std::to_string(end) + " bytes, far too large"};
+    if (end > maxImageBytes) throw SourceError{{1, 1}, "the image would be " + std::to_string(end) + " bytes, far too large"};
 
     ImageWriter image(end);
     image.put(0, writeTables(tables), {1, 1}, "the header and tables");
@@ -219,19 +219,19 @@ std::string namedProblem(const SongSource& song, const kel::SongProblem& problem
 
 }  // namespace
 
-BuiltSong assembleSong(const SongSource& song) {
+BuiltSong assembleSong(const SongSource& song, uint64_t maxImageBytes) {
     try {
-        return assemble(song);
+        return assemble(song, maxImageBytes);
     } catch (const SourceError& error) {
         return BuiltSong{{}, error, {}, {}};
     }
 }
 
-BuiltSong buildSongSource(std::string_view text) {
-    std::variant<SongSource, SourceError> parsed = parseSongSource(text);
+BuiltSong buildSongSource(std::string_view text, uint64_t maxImageBytes) {
+    std::variant<SongSource, SourceError> parsed = parseSongSource(text, maxImageBytes);
     if (const SourceError* error = std::get_if<SourceError>(&parsed)) return BuiltSong{{}, *error, {}, {}};
     const SongSource& song = std::get<SongSource>(parsed);
-    BuiltSong built = assembleSong(song);
+    BuiltSong built = assembleSong(song, maxImageBytes);
     if (built.error) return built;
     const kel::SongProblem problem = kel::checkSong(kel::SongImage{built.image.data(), built.image.size()});
     if (problem.found()) return BuiltSong{{}, SourceError{placeOfProblem(song, problem), namedProblem(song, problem)}, {}, {}};

@@ -21,13 +21,15 @@ struct BuiltSong {
 // The image of a parsed song. Blocks without explicit offsets go where the
 // usual layout puts them: every ModuleData block in module order, then every
 // PatternBlock in module order, right after the order table. Bytes that two
-// blocks share must agree. Does not run the song check.
-BuiltSong assembleSong(const SongSource& song);
+// blocks share must agree. Does not run the song check. An image of more
+// than maxImageBytes is an error.
+BuiltSong assembleSong(const SongSource& song, uint64_t maxImageBytes = kel::kMaxImageBytes);
 
 // Parses `text`, assembles it and runs the song check; a problem the check
 // finds is placed at the line of the module, route or track it names. A song
-// that builds carries its warnings.
-BuiltSong buildSongSource(std::string_view text);
+// that builds carries its warnings. Nothing beyond maxImageBytes is made
+// (see parseSongSource).
+BuiltSong buildSongSource(std::string_view text, uint64_t maxImageBytes = kel::kMaxImageBytes);
 
 // What a valid song's text invites a reader to expect and the image does not
 // do: a Generator whose initial row sets a volume that its patterns, leaving

@@ -123,6 +123,8 @@ struct PendingOrder {
 
 class Parser {
 public:
+    explicit Parser(uint64_t maxImageBytes) : maxImageBytes_(maxImageBytes) {}
+
     SongSource parse(std::string_view text) {
         SourceLineReader lines(text);
         SourceLine line;
@@ -164,11 +166,11 @@ private:
             song_.positionsPlace = t[0].at;
         } else if (word == "size") {
             expectCount(t, 2, "size N");
-            song_.size = static_cast<uint32_t>(number(t[1], kMaxImageBytes, "size"));
+            song_.size = static_cast<uint32_t>(number(t[1], maxImageBytes_, "size"));
             song_.sizePlace = t[0].at;
         } else if (word == "bytes") {
             if (t.size() < 2) fail(t[0], "expected: bytes OFFSET HEX…");
-            SourceBytes raw{static_cast<uint32_t>(number(t[1], kMaxImageBytes, "offset")), {}, t[0].at};
+            SourceBytes raw{static_cast<uint32_t>(number(t[1], maxImageBytes_, "offset")), {}, t[0].at};
             appendHex(t, 2, raw.bytes);
             song_.rawBytes.push_back(std::move(raw));
         } else if (word == "module") {
@@ -188,8 +190,8 @@ private:
     // makes more than the largest image.
     void make(uint64_t bytes, const Token& token) {
         made_ += bytes;
-        if (made_ > kMaxImageBytes)
-            fail(token, "the song grows beyond " + std::to_string(kMaxImageBytes) + " bytes, the most an image holds");
+        if (made_ > maxImageBytes_)
+            fail(token, "the song grows beyond " + std::to_string(maxImageBytes_) + " bytes, the most an image holds");
     }
 
     void appendHex(const std::vector<Token>& t, size_t first, std::vector<uint8_t>& out) {
@@ -261,7 +263,7 @@ private:
             appendHex(t, 1, module.data);
         } else if (word == "data-at" || word == "patterns-at") {
             expectCount(t, 2, word == "data-at" ? "data-at OFFSET" : "patterns-at OFFSET");
-            const uint32_t offset = static_cast<uint32_t>(number(t[1], kMaxImageBytes, "offset"));
+            const uint32_t offset = static_cast<uint32_t>(number(t[1], maxImageBytes_, "offset"));
             if (word == "data-at") {
                 module.dataAt = offset;
                 module.dataAtPlace = t[0].at;
@@ -518,8 +520,7 @@ private:
         fail(token, "module " + module.name + " (track " + track.name + ") has no pattern " + text);
     }
 
-    static constexpr uint64_t kMaxImageBytes = kel::kMaxImageBytes;
-
+    const uint64_t maxImageBytes_;
     SongSource song_;
     Context context_ = Context::Top;
     std::vector<uint32_t> columns_;
@@ -533,9 +534,9 @@ private:
 
 }  // namespace
 
-std::variant<SongSource, SourceError> parseSongSource(std::string_view text) {
+std::variant<SongSource, SourceError> parseSongSource(std::string_view text, uint64_t maxImageBytes) {
     try {
-        return Parser().parse(text);
+        return Parser(maxImageBytes).parse(text);
     } catch (const SourceError& error) {
         return error;
     }

@@ -60,7 +60,7 @@ void addBuildCommand(CLI::App& zul) {
     auto options = std::make_shared<BuildOptions>();
     command->add_option("SOURCE", options->source, "Song source file, - for standard input")->required();
     command->add_option("-o,--output", options->output, "Image file (default: SOURCE with extension .zul; - for stdout)");
-    command->add_flag("--force", options->force, "Replace an existing image file");
+    command->add_flag("--force", options->force, std::string("Replace an existing image file") + kForceHelp);
     command->callback([options] { build(*options); });
 }
 

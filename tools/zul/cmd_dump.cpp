@@ -65,7 +65,7 @@ void addDumpCommand(CLI::App& zul) {
     auto options = std::make_shared<DumpOptions>();
     command->add_option("SONG", options->song, "Song image or source file, - for standard input (default: the embedded song)");
     command->add_option("-o,--output", options->output, "Source file (default: standard output)");
-    command->add_flag("--force", options->force, "Replace an existing source file");
+    command->add_flag("--force", options->force, std::string("Replace an existing source file") + kForceHelp);
     command->callback([options] { dump(*options); });
 }
 

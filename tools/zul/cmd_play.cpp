@@ -79,12 +79,16 @@ uint64_t unheardTracks(const LiveSong& song) {
     return tracks;
 }
 
-// When and how big the song file was, to notice a save.
+// When and how big the song file was, and what kind of file, to notice a
+// save (or a FIFO put in its place).
 std::string fileStamp(const std::string& path) {
     std::error_code error;
+    const auto type = std::filesystem::status(path, error).type();
     const auto time = std::filesystem::last_write_time(path, error);
-    const auto size = std::filesystem::file_size(path, error);
-    return error ? std::string() : std::to_string(time.time_since_epoch().count()) + "/" + std::to_string(size);
+    if (error) return std::string();
+    const auto size = type == std::filesystem::file_type::regular ? std::filesystem::file_size(path, error) : 0;
+    return std::to_string(time.time_since_epoch().count()) + "/" + std::to_string(size) + "/" +
+           std::to_string(static_cast<int>(type));
 }
 
 // What --watch watches: the song file and the sound files it and --sample name.
@@ -102,11 +106,20 @@ std::string filesStamp(const std::vector<std::string>& files) {
     return stamp;
 }
 
-void runPlay(const PlayOptions& options) {
+void runPlay(PlayOptions& options) {
     if (options.watch && options.song.empty()) throw InputError("--watch needs a song file to watch");
     if (options.song == kStandardInput)
         throw InputError("zul play reads its keys from standard input: give the song as a file");
-    SongInput input = readCheckedSong(options.song);
+    // More threads than the machine runs at once only take turns on its cores.
+    if (options.threads > kel::hardwareThreads()) {
+        std::fprintf(stderr, "--threads %d: this machine runs %d threads at once, so %d render\n", options.threads,
+                     kel::hardwareThreads(), kel::hardwareThreads());
+        options.threads = kel::hardwareThreads();
+    }
+    // A watched file is read again while the song plays: only a regular
+    // file, which never keeps the reader waiting.
+    const InputKind files = options.watch ? InputKind::Regular : InputKind::Any;
+    SongInput input = readCheckedSong(options.song, files);
     ChosenModules chosen = chooseModules(input.moduleNames, options.choice);
     LiveSong song = liveSong(std::move(input), options, std::move(chosen));
     printSourceWarnings(song.input);
@@ -158,7 +171,7 @@ void runPlay(const PlayOptions& options) {
         if (options.watch && filesStamp(watched) != stamp) {
             stamp = filesStamp(watched);
             try {
-                SongInput input = readCheckedSong(options.song);
+                SongInput input = readCheckedSong(options.song, files);
                 // What was muted or soloed stays so, module by module name.
                 ChosenModules chosen = chooseByName(song.chosen, song.input.moduleNames, input.moduleNames);
                 song = liveSong(std::move(input), options, std::move(chosen));
@@ -236,7 +249,7 @@ void addPlayCommand(CLI::App& zul) {
         ->allow_extra_args(false);
     command->add_option("--mute", options->choice.mute, "Silence this module (name or number), which keeps running; repeatable")
         ->allow_extra_args(false);
-    command->add_option("--threads", options->threads, "Threads that render (default 1)")->check(CLI::Range(1, 256));
+    command->add_option("--threads", options->threads, "Threads that render (default 1, at most one per core)")->check(CLI::Range(1, 256));
     command->add_flag("--watch", options->watch,
                       "Build the song file again whenever it or a sound file it names is saved and play on at the same row "
                       "(keeps the old song if it fails)");

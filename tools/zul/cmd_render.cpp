@@ -100,6 +100,13 @@ void drawProgress(uint64_t done, uint64_t total, double elapsedSeconds) {
 void runRender(RenderOptions& options, CLI::App* render) {
     if (options.song == kStandardInput && options.output.empty())
         throw InputError("the song comes from standard input: name the output with -o FILE (- for standard output)");
+    // More threads than the machine runs at once only take turns on its cores.
+    if (options.threads > kel::hardwareThreads()) {
+        if (!options.quiet)
+            std::fprintf(stderr, "--threads %d: this machine runs %d threads at once, so %d render\n",
+                         options.threads, kel::hardwareThreads(), kel::hardwareThreads());
+        options.threads = kel::hardwareThreads();
+    }
     const SongInput song = readCheckedSong(options.song);
     // Warnings say the song will not sound as written: --quiet keeps them.
     printSourceWarnings(song);
@@ -139,6 +146,14 @@ void runRender(RenderOptions& options, CLI::App* render) {
                              "writes WAV (.wav) or bare 16-bit stereo frames (.raw, or any name with --format raw)");
     refuseTerminal("zul render", options.output, format == PcmFormat::Wav ? "WAV" : "raw sound");
     const std::vector<Stem> stems = options.stems.empty() ? std::vector<Stem>{} : masterStems(view, song.moduleNames);
+    std::vector<std::string> stemPaths;
+    for (const Stem& stem : stems) {
+        stemPaths.push_back((std::filesystem::path(options.stems) / (stem.name + ".wav")).string());
+        // The stem, written last, would take the mix's place.
+        if (sameOutput(options.output, stemPaths.back()))
+            throw InputError((options.output == "-" ? std::string("standard output") : options.output) +
+                             " is also the file of stem " + stem.name + "; give another output or stems folder");
+    }
 
     const SectionStream::Prepare prepare = [&](kel::PlayerState& player) -> std::shared_ptr<void> {
         attachSongSamples(player, samples);
@@ -151,9 +166,8 @@ void runRender(RenderOptions& options, CLI::App* render) {
     PcmOutput output(options.output, format, frames, options.force, options.song);
     std::vector<std::unique_ptr<PcmOutput>> stemFiles;
     if (!stems.empty()) std::filesystem::create_directories(options.stems);
-    for (const Stem& stem : stems)
-        stemFiles.push_back(std::make_unique<PcmOutput>((std::filesystem::path(options.stems) / (stem.name + ".wav")).string(),
-                                                        PcmFormat::Wav, frames, options.force, options.song));
+    for (const std::string& path : stemPaths)
+        stemFiles.push_back(std::make_unique<PcmOutput>(path, PcmFormat::Wav, frames, options.force, options.song));
 
     const bool progress = !options.quiet && isatty(STDERR_FILENO);
     const auto started = std::chrono::steady_clock::now();
@@ -226,9 +240,9 @@ void addRenderCommand(CLI::App& zul) {
         ->allow_extra_args(false);
     render->add_option("--format", options->format, "wav or raw (default: from the output's extension, else wav)")
         ->check(CLI::IsMember({"wav", "raw"}));
-    render->add_flag("--force", options->force, "Replace an existing output file");
+    render->add_flag("--force", options->force, std::string("Replace an existing output file") + kForceHelp);
     addSampleOption(*render, options->samples);
-    render->add_option("--threads", options->threads, "Threads that render (default: one per core); the output is the same")
+    render->add_option("--threads", options->threads, "Threads that render (default and most: one per core); the output is the same")
         ->check(CLI::Range(1, 256));
     render->add_option("--stems", options->stems, "Also write one WAV per route into the master mix to DIR (DIR/03-lead.wav)")
         ->type_name("DIR");

@@ -1,5 +1,11 @@
 #include "tools/zul/input_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -46,16 +52,46 @@ std::vector<uint8_t> readAll(FILE* file, const std::string& name, std::optional<
     return bytes;
 }
 
+// Opens `path` without waiting (a FIFO would wait for a writer) and keeps
+// it open only if it is a regular file. Null with errno set when it cannot
+// be opened.
+FILE* openRegular(const std::string& path, const std::string& what) {
+#ifdef _WIN32
+    std::error_code error;
+    if (std::filesystem::exists(path, error) && !std::filesystem::is_regular_file(path, error))
+        throw InputError(path + ": is not a regular file, so it is not read as " + what);
+    return std::fopen(path.c_str(), "rb");
+#else
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        const char* kind = S_ISFIFO(info.st_mode) ? "a FIFO" : S_ISSOCK(info.st_mode) ? "a socket" : "a device";
+        throw InputError(path + ": is " + kind + ", not a regular file, so it is not read as " + what);
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    FILE* file = fdopen(fd, "rb");
+    if (!file) {
+        const int failure = errno;
+        close(fd);
+        errno = failure;
+    }
+    return file;
+#endif
+}
+
 }  // namespace
 
 std::vector<uint8_t> readStandardInput(const std::string& what, uint64_t maxBytes) {
     return readAll(stdin, kStandardInputName, std::nullopt, what, maxBytes);
 }
 
-std::vector<uint8_t> readInputFile(const std::string& path, const std::string& what, uint64_t maxBytes) {
+std::vector<uint8_t> readInputFile(const std::string& path, const std::string& what, uint64_t maxBytes, InputKind kind) {
     std::error_code error;
     if (std::filesystem::is_directory(path, error)) throw InputError(path + ": is a folder, not " + what);
-    const std::unique_ptr<FILE, CloseFile> file(std::fopen(path.c_str(), "rb"));
+    const std::unique_ptr<FILE, CloseFile> file(kind == InputKind::Regular ? openRegular(path, what)
+                                                                            : std::fopen(path.c_str(), "rb"));
     if (!file) throw InputError(path + ": cannot open it: " + std::strerror(errno));
     // A regular file is refused by its size; a device or a FIFO, whose size is
     // unknown, when it gives more than the bound.

@@ -7,6 +7,7 @@
 
 #include "engine/song_image.h"
 #include "tools/song_format/song_source.h"
+#include "tools/zul/input_file.h"
 
 namespace zul {
 
@@ -31,6 +32,8 @@ struct SongInput {
     std::vector<std::vector<SourceSample>> writtenSamples;
     // A source's warnings, "FILE:LINE:COLUMN: warning: …". Empty for images.
     std::vector<std::string> warnings;
+    // How the song file was read, and so how its sound files are read.
+    InputKind files = InputKind::Any;
 
     kel::SongImage image() const { return kel::SongImage{bytes.data(), bytes.size()}; }
 };
@@ -39,13 +42,13 @@ struct SongInput {
 // "-"), without checking it. Song source is built into its image (and
 // checked on the way).
 // Throws InputError when the file cannot be read or the source has an error.
-SongInput readSong(const std::string& path);
+SongInput readSong(const std::string& path, InputKind kind = InputKind::Any);
 
 // The problem checkSong finds, prefixed with the song's name; empty if valid.
 std::string songProblem(const SongInput& song);
 
 // readSong, then throws InputError if the image is not valid.
-SongInput readCheckedSong(const std::string& path);
+SongInput readCheckedSong(const std::string& path, InputKind kind = InputKind::Any);
 
 // The source's warnings on standard error, a line each.
 void printSourceWarnings(const SongInput& song);

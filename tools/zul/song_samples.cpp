@@ -35,13 +35,13 @@ uint64_t moduleMemoryBytes(const kel::SongImage& image) {
 // The sounds of one command: each file read once, all within one bound.
 class SoundFiles {
 public:
-    SoundFiles(uint64_t usedBytes, uint64_t limit) : usedBytes_(usedBytes), limit_(limit) {}
+    SoundFiles(uint64_t usedBytes, uint64_t limit, InputKind kind) : usedBytes_(usedBytes), limit_(limit), kind_(kind) {}
 
     std::shared_ptr<const std::vector<int16_t>> read(const std::string& file) {
         auto& shared = byFile_[file];
         if (!shared) {
             const uint64_t left = usedBytes_ < limit_ ? (limit_ - usedBytes_) / 2 : 0;
-            shared = std::make_shared<const std::vector<int16_t>>(readSampleFile(file, left));
+            shared = std::make_shared<const std::vector<int16_t>>(readSampleFile(file, left, kind_));
             usedBytes_ += 2 * shared->size();
         }
         return shared;
@@ -50,6 +50,7 @@ public:
 private:
     uint64_t usedBytes_;
     uint64_t limit_;
+    InputKind kind_;
     std::map<std::string, std::shared_ptr<const std::vector<int16_t>>> byFile_;
 };
 
@@ -78,7 +79,7 @@ SongSamples loadSongSamples(const SongInput& song, const std::vector<std::string
     std::vector<SampleOption> parsed;
     for (const std::string& text : options) parsed.push_back(parseSampleOption(text));
 
-    SoundFiles files(moduleMemoryBytes(image), memoryLimit);
+    SoundFiles files(moduleMemoryBytes(image), memoryLimit, song.files);
     SongSamples samples;
     samples.modules.resize(static_cast<size_t>(moduleCount));
     for (int k = 0; k < moduleCount; ++k) {
