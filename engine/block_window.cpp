@@ -12,9 +12,14 @@ namespace kel {
 
 namespace {
 
-// Chunks in one window: blocks are added while their chunks fit. Every
-// module has a buffer for each, so more would cost cache for little gain.
-constexpr int kChunks = 8;
+// Chunks in one window. A window starts with the blocks whose chunks fit in
+// kStartChunks: every module has a buffer for each, so more would cost cache
+// for little gain. While the threads find no task ready (another thread
+// holds what they wait for, perhaps one the machine is not running), the
+// caller adds the next block, up to kChunks (even beyond the blocks asked
+// for, see planNextBlock), and they go on with that.
+constexpr int kStartChunks = 8;
+constexpr int kChunks = 32;
 
 struct Chunk {
     int32_t frames = 0;
@@ -32,7 +37,9 @@ struct WindowState {
     PlayerState* player = nullptr;
     ParallelRunner runner;
     int32_t blockFrames = 0;
-    int chunkCount = 0;
+    // Chunks planned; the threads see a chunk once it is counted here, and
+    // the caller adds chunks while they work.
+    std::atomic<int> chunkCount{0};
     Chunk chunk[kChunks];
     std::atomic<uint8_t> claimed[kChunks][kMaxModules + 1];
     std::atomic<uint8_t> done[kChunks][kMaxModules + 1];
@@ -40,11 +47,18 @@ struct WindowState {
     std::atomic<int> doneInChunk[kChunks];
     std::atomic<int> renders[kMaxModules];  // done in this window
     std::atomic<int> finished{0};
-    int total = 0;
+    std::atomic<int> total{0};  // tasks of the chunks planned
+
+    // The caller's plan: blocks planned of those asked for, each module's
+    // renders planned, and whether blocks are converted.
+    int planned = 0;
+    int wanted = 0;
+    bool convert = false;
+    int16_t rendersPlanned[kMaxModules] = {};
 
     // Rows that start in the window, in order; each module applies them
     // when it next renders, or when the window ends.
-    int rowCount = 0;
+    std::atomic<int> rowCount{0};
     int32_t row[kChunks] = {};
     int rowChunk[kChunks] = {};
     int nextRow[kMaxModules] = {};
@@ -55,7 +69,7 @@ struct WindowState {
 
     uint8_t muted[kMaxModules] = {};  // the sequencer's mute states, as far as it has planned
     uint8_t own[kMaxModules] = {};    // each module's flags as of its last render
-    float nanosecondsPerFrame[kMaxModules] = {};
+    std::atomic<float> nanosecondsPerFrame[kMaxModules] = {};  // by each render, for the plans
 
     std::unique_ptr<float[]> mono[kMaxModules];    // kChunks chunks each
     std::unique_ptr<float[]> stereo[kMaxModules];
@@ -91,13 +105,23 @@ int chunksOfNextBlock(const PlayerState& player) {
 }
 
 // The tasks of chunk c, as the sequencer's mute states have them, and each
-// module's turn among the window's renders of it.
-void planChunk(WindowState& w, int c, int16_t* rendersPlanned) {
+// module's turn among the window's renders of it, none of them yet claimed.
+void planChunk(WindowState& w, int c) {
     const PlayerState& player = *w.player;
     Chunk& chunk = w.chunk[c];
-    for (int k = 0; k < player.header.moduleCount; ++k) chunk.flags[k] = w.muted[k] & ModuleFlags::Muted;
-    planTaskList(player, w.muted, w.nanosecondsPerFrame, chunk.tasks);
-    for (int i = 0; i < chunk.tasks.count; ++i) chunk.turn[i] = rendersPlanned[chunk.tasks.module[i]]++;
+    float costs[kMaxModules];
+    for (int k = 0; k < player.header.moduleCount; ++k) {
+        chunk.flags[k] = w.muted[k] & ModuleFlags::Muted;
+        costs[k] = w.nanosecondsPerFrame[k].load(std::memory_order_relaxed);
+    }
+    planTaskList(player, w.muted, costs, chunk.tasks);
+    for (int i = 0; i < chunk.tasks.count; ++i) chunk.turn[i] = w.rendersPlanned[chunk.tasks.module[i]]++;
+    for (int i = 0; i <= chunk.tasks.count; ++i) {
+        w.claimed[c][i].store(0, std::memory_order_relaxed);
+        w.done[c][i].store(0, std::memory_order_relaxed);
+    }
+    w.claimedInChunk[c].store(0, std::memory_order_relaxed);
+    w.doneInChunk[c].store(0, std::memory_order_relaxed);
 }
 
 bool ready(const WindowState& w, int c, int i) {
@@ -113,7 +137,8 @@ bool ready(const WindowState& w, int c, int i) {
 // `end`, as far as the module has not had them yet.
 void applyRows(WindowState& w, int k, int end) {
     uint8_t scratch[kRowScratchBytes];
-    for (; w.nextRow[k] < w.rowCount && w.rowChunk[w.nextRow[k]] < end; ++w.nextRow[k])
+    const int rows = w.rowCount.load(std::memory_order_acquire);
+    for (; w.nextRow[k] < rows && w.rowChunk[w.nextRow[k]] < end; ++w.nextRow[k])
         for (int t = w.firstTrack[k]; t < w.firstTrack[k + 1]; ++t)
             setFromTrackRow(*w.player, w.track[t], w.row[w.nextRow[k]], scratch);
 }
@@ -130,7 +155,9 @@ void renderTask(WindowState& w, int c, int i) {
     chunk_graph::renderModule(player, ChunkBuffers{w, c}, k, chunk.frames, flags);
     chunk.flags[k] = flags;
     w.own[k] = flags;
-    if (w.runner.nanoseconds) w.nanosecondsPerFrame[k] = static_cast<float>((w.runner.nanoseconds() - start) / chunk.frames);
+    if (w.runner.nanoseconds)
+        w.nanosecondsPerFrame[k].store(static_cast<float>((w.runner.nanoseconds() - start) / chunk.frames),
+                                       std::memory_order_relaxed);
 }
 
 // The master mix of chunk c, converted to PCM.
@@ -153,15 +180,24 @@ void runTask(WindowState& w, int c, int i) {
     w.finished.fetch_add(1, std::memory_order_acq_rel);
 }
 
+bool planNextBlock(WindowState& w, int chunkLimit, bool ahead);
+
 // Each thread takes the earliest task that nobody has taken and that is
-// ready, until every task is done.
-void work(void* arg, int) {
+// ready, until every task is done. The others leave when they find none
+// ready (the pool lets them in again), so the caller waits only for tasks
+// under way, never for a thread that was waiting. When the caller finds
+// none ready, it plans the next block into the window and takes its tasks,
+// rather than wait for a task that another thread holds, perhaps one the
+// machine is not running.
+void work(void* arg, int thread) {
     WindowState& w = *static_cast<WindowState*>(arg);
     int from = 0;  // chunks before it have every task taken
     int idlePolls = 0;
-    while (w.finished.load(std::memory_order_acquire) < w.total) {
+    for (;;) {
+        const int chunks = w.chunkCount.load(std::memory_order_acquire);
+        if (w.finished.load(std::memory_order_acquire) == w.total.load(std::memory_order_acquire)) break;
         bool ran = false;
-        for (int c = from; c < w.chunkCount && !ran; ++c) {
+        for (int c = from; c < chunks && !ran; ++c) {
             const int tasks = w.chunk[c].tasks.count + 1;
             if (w.claimedInChunk[c].load(std::memory_order_relaxed) == tasks) {
                 if (c == from) ++from;
@@ -175,6 +211,8 @@ void work(void* arg, int) {
                 ran = true;
             }
         }
+        if (!ran && thread != 0) return;
+        if (!ran && planNextBlock(w, kChunks, true)) ran = true;
         idlePolls = ran ? 0 : idlePolls + 1;
         if (!ran) w.runner.idle(idlePolls);
     }
@@ -182,21 +220,32 @@ void work(void* arg, int) {
 
 bool worthSharing(const WindowState& w, double minimumSaving) {
     double total = 0;
-    for (int c = 0; c < w.chunkCount; ++c)
+    for (int c = 0; c < w.chunkCount.load(std::memory_order_relaxed); ++c)
         for (int i = 0; i < w.chunk[c].tasks.count; ++i)
-            total += w.nanosecondsPerFrame[w.chunk[c].tasks.module[i]] * static_cast<double>(w.chunk[c].frames);
+            total += w.nanosecondsPerFrame[w.chunk[c].tasks.module[i]].load(std::memory_order_relaxed) *
+                     static_cast<double>(w.chunk[c].frames);
     return total * (1.0 - 1.0 / w.runner.threads) >= minimumSaving;
 }
 
-// Plans window block b: the chunks of the next block as renderBlock cuts
-// them, the rows that start in them and, from the rows' mute states, what
-// each renders; advances the player's sequencer and block counters past it.
-void planBlock(WindowState& w, int b, bool convert, int16_t* rendersPlanned) {
+// Plans the window's next block when one more is wanted (or, `ahead`, when
+// the blocks are converted) and its chunks fit in chunkLimit: the chunks of
+// the next block as renderBlock cuts them, the
+// rows that start in them and, from the rows' mute states, what each
+// renders; advances the player's sequencer and block counters past it. Each
+// chunk goes to the threads once it is planned. Only the caller plans.
+bool planNextBlock(WindowState& w, int chunkLimit, bool ahead) {
     PlayerState& player = *w.player;
+    int chunks = w.chunkCount.load(std::memory_order_relaxed);
+    // Blocks beyond those asked for are handed out by the calls that follow:
+    // only converted ones, and only to a caller that asks for several at a
+    // time (one that asks for one block at a time keeps the device's pace).
+    const bool more = w.planned < w.wanted || (ahead && w.convert && w.wanted > 1);
+    if (!more || chunks + chunksOfNextBlock(player) > chunkLimit) return false;
+    const int b = w.planned++;
     const uint32_t blockBytes = static_cast<uint32_t>(player.BlockFrames) * 4;
     uint8_t* target = nullptr;
     w.locked[b] = false;
-    if (convert) {
+    if (w.convert) {
         w.locked[b] = player.ring.lock(player.ring.context, static_cast<uint32_t>(player.nextBlock) * blockBytes,
                                        blockBytes, &w.region[b]);
         // Without a full writable region the block is still rendered, so
@@ -207,37 +256,28 @@ void planBlock(WindowState& w, int b, bool convert, int16_t* rendersPlanned) {
     int32_t remaining = player.framesLeftInRow;
     while (done < player.BlockFrames) {
         if (remaining == 0) {
-            w.row[w.rowCount] = player.rowIndex;
-            w.rowChunk[w.rowCount++] = w.chunkCount;
+            const int rows = w.rowCount.load(std::memory_order_relaxed);
+            w.row[rows] = player.rowIndex;
+            w.rowChunk[rows] = chunks;
+            w.rowCount.store(rows + 1, std::memory_order_release);
             rowMutes(player, player.rowIndex, w.muted);
             advanceRow(player);
             remaining = player.RowFrames;
         }
-        Chunk& chunk = w.chunk[w.chunkCount];
+        Chunk& chunk = w.chunk[chunks];
         chunk.frames = std::min(remaining, player.BlockFrames - done);
         chunk.target = target ? target + 4 * static_cast<size_t>(done) : nullptr;
-        planChunk(w, w.chunkCount++, rendersPlanned);
+        planChunk(w, chunks);
+        // Counted before it is seen, so that no thread takes the window for done.
+        w.total.fetch_add(chunk.tasks.count + 1, std::memory_order_acq_rel);
+        w.chunkCount.store(++chunks, std::memory_order_release);
         done += chunk.frames;
         remaining -= chunk.frames;
     }
     player.framesLeftInRow = remaining;
     player.nextBlock += 1;
     if (player.nextBlock >= player.blockCount()) player.nextBlock = 0;
-}
-
-void resetTasks(WindowState& w) {
-    w.total = 0;
-    for (int c = 0; c < w.chunkCount; ++c) {
-        const int tasks = w.chunk[c].tasks.count + 1;
-        for (int i = 0; i < tasks; ++i) {
-            w.claimed[c][i].store(0, std::memory_order_relaxed);
-            w.done[c][i].store(0, std::memory_order_relaxed);
-        }
-        w.claimedInChunk[c].store(0, std::memory_order_relaxed);
-        w.doneInChunk[c].store(0, std::memory_order_relaxed);
-        w.total += tasks;
-    }
-    w.finished.store(0, std::memory_order_relaxed);
+    return true;
 }
 
 }  // namespace
@@ -278,31 +318,35 @@ int BlockWindow::renderBlocks(int blocks, bool convert) {
         w.nextRow[k] = 0;
         w.renders[k].store(0, std::memory_order_relaxed);
     }
-    int16_t rendersPlanned[kMaxModules] = {};
-    int planned = 0;
-    w.chunkCount = 0;
-    w.rowCount = 0;
-    for (; planned < blocks && w.chunkCount + chunksOfNextBlock(player) <= kChunks; ++planned)
-        planBlock(w, planned, convert, rendersPlanned);
-    if (planned == 0) return 0;
+    std::fill(w.rendersPlanned, w.rendersPlanned + kMaxModules, int16_t{0});
+    w.planned = 0;
+    w.wanted = blocks;
+    w.convert = convert;
+    w.chunkCount.store(0, std::memory_order_relaxed);
+    w.rowCount.store(0, std::memory_order_relaxed);
+    w.total.store(0, std::memory_order_relaxed);
+    w.finished.store(0, std::memory_order_relaxed);
+    while (planNextBlock(w, kStartChunks, false)) {
+    }
+    if (w.planned == 0) return 0;
 
-    resetTasks(w);
     if (worthSharing(w, minimumSavingNanoseconds)) {
         w.runner.run(w.runner.context, work, &w);
     } else {
-        for (int c = 0; c < w.chunkCount; ++c)
+        for (int c = 0; c < w.chunkCount.load(std::memory_order_relaxed); ++c)
             for (int i = 0; i <= w.chunk[c].tasks.count; ++i) runTask(w, c, i);
     }
 
-    for (int b = 0; b < planned; ++b)
+    for (int b = 0; b < w.planned; ++b)
         if (w.locked[b]) player.ring.unlock(player.ring.context, &w.region[b]);
     // The rows of the modules that rendered no more, and every module's
     // flags, as one thread would have left them.
+    const int chunks = w.chunkCount.load(std::memory_order_relaxed);
     for (int k = 0; k < player.header.moduleCount; ++k) {
-        applyRows(w, k, w.chunkCount);
+        applyRows(w, k, chunks);
         player.moduleFlags[k] = static_cast<uint8_t>((w.own[k] & ~ModuleFlags::Muted) | w.muted[k]);
     }
-    return planned;
+    return w.planned;
 }
 
 }  // namespace kel

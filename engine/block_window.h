@@ -23,11 +23,14 @@ public:
     BlockWindow(const BlockWindow&) = delete;
     BlockWindow& operator=(const BlockWindow&) = delete;
 
-    // Renders up to `blocks` blocks from player.nextBlock on, as that many
-    // renderBlock calls would, converted into the ring or, when `convert` is
-    // false, not written at all. Returns how many it rendered: 0 when even
-    // the first block has more chunks than a window holds (rows far shorter
-    // than a block), which renderBlock must then render.
+    // Renders up to `blocks` blocks (see below) from player.nextBlock on, as
+    // that many renderBlock calls would, converted into the ring or, when
+    // `convert` is false, not written at all. Returns how many it rendered:
+    // 0 when even the first block has more chunks than a window holds (rows
+    // far shorter than a block), which renderBlock must then render.
+    // Converting, it may render more than `blocks` when `blocks` is above 1:
+    // while a thread holds what the others wait for, they go on with the
+    // next blocks.
     int renderBlocks(int blocks, bool convert);
 
     // A window is shared only when the threads would save this much of its

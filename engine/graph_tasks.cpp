@@ -39,7 +39,8 @@ bool inputsDone(const GraphTasks& t, int i) {
 
 // Each thread takes the first task that nobody has taken and whose inputs
 // are done, until every task is done; then the pieces of the master mix. The
-// calling thread (0) stays until every piece is mixed.
+// calling thread (0) stays until every piece is mixed; the others leave when
+// they find nothing ready (the pool lets them in again).
 void work(void* arg, int thread) {
     GraphTasks& t = *static_cast<GraphTasks*>(arg);
     int idlePolls = 0;
@@ -53,11 +54,14 @@ void work(void* arg, int thread) {
             t.finished.fetch_add(1, std::memory_order_acq_rel);
             ran = true;
         }
+        if (!ran && thread != 0) return;
         idlePolls = ran ? 0 : idlePolls + 1;
         if (!ran) t.player->parallel.idle(idlePolls);
     }
     const int64_t pieces = t.mixPieces;
-    for (int64_t p; (p = t.nextMixPiece.fetch_add(1, std::memory_order_acq_rel)) < pieces;) {
+    // Looked at first: a thread that comes back for more takes no number.
+    for (int64_t p; t.nextMixPiece.load(std::memory_order_relaxed) < pieces &&
+                    (p = t.nextMixPiece.fetch_add(1, std::memory_order_acq_rel)) < pieces;) {
         const auto first = static_cast<int32_t>(t.frames * p / pieces);
         const auto end = static_cast<int32_t>(t.frames * (p + 1) / pieces);
         if (first < end) mixRoutes(*t.player, t.out, first, end);

@@ -90,7 +90,10 @@ T awaitChange(const std::atomic<T>& value, T old, Sleepers& sleepers) {
 // A job is open from its start until the caller's own call returns. A
 // worker joins it only if it wakes while the job is open, so a worker that
 // the machine's other work keeps waiting costs the job nothing: the caller
-// waits only for workers inside the job.
+// waits only for workers inside the job. A worker that finds nothing to do
+// leaves the job and waits outside it, joining again while it is open: the
+// caller never waits for a thread that was only waiting, however long the
+// machine leaves it aside.
 struct RenderPool::Workers {
     std::atomic<uint32_t> generation{0};  // one step per job (and one to stop)
     std::atomic<bool> open{false};
@@ -106,9 +109,14 @@ struct RenderPool::Workers {
         for (;;) {
             seen = awaitChange(generation, seen, sleepers);
             if (stopping) return;
-            inside.fetch_add(1);
-            if (open.load() && generation.load() == seen) job(arg, index);
-            if (inside.fetch_sub(1) == 1) sleepers.wakeAll();
+            for (int polls = 0;; ++polls) {
+                inside.fetch_add(1);
+                const bool current = open.load() && generation.load() == seen;
+                if (current) job(arg, index);
+                if (inside.fetch_sub(1) == 1) sleepers.wakeAll();
+                if (!current) break;
+                idle(polls);
+            }
         }
     }
 };

@@ -52,7 +52,7 @@ struct ModuleDescription {
     bool envelopeData;         // the data block holds envelopes (see envelope_data.h)
     RowLayout layout;  // what a module of the type has unless its record says otherwise
     uint8_t flags;     // ModuleFlags that init returns
-    const char* summary;
+    const char* summary;  // what it does, after "a source: " or "a mono effect: "
     const ByteDescription* bytes;  // byte 0 first; a Generator's describe three voices
     size_t byteCount;
     const char* recipeTitle;

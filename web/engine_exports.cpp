@@ -31,6 +31,7 @@ std::vector<uint8_t> gInput;
 std::vector<int16_t> gOutput;
 std::string gProblem;
 std::vector<uint8_t> gBuilt;  // the image of the last source built
+std::string gWarnings;        // its warnings, "LINE:COLUMN: warning: message" a line each
 
 kel::SongImage inputImage(uint32_t size) { return kel::SongImage{gInput.data(), size}; }
 
@@ -62,16 +63,21 @@ EMSCRIPTEN_KEEPALIVE int32_t kel_is_source(uint32_t size) {
 }
 
 // Builds the first `size` input bytes as song source into an image (see
-// kel_built), checked as zul build checks it. "" on success, else the first
-// problem as "LINE:COLUMN: message".
+// kel_built and kel_build_warnings), checked as zul build checks it. "" on
+// success, else the first problem as "LINE:COLUMN: message".
 EMSCRIPTEN_KEEPALIVE const char* kel_build(uint32_t size) {
     zul::BuiltSong built = zul::buildSongSource(std::string_view(reinterpret_cast<const char*>(gInput.data()), size));
     gBuilt = std::move(built.image);
-    gProblem = built.error ? std::to_string(built.error->at.line) + ":" + std::to_string(built.error->at.column) +
-                                 ": " + built.error->message
-                           : std::string();
+    const auto placed = [](const zul::SourceError& e) {
+        return std::to_string(e.at.line) + ":" + std::to_string(e.at.column) + ": " + e.message;
+    };
+    gProblem = built.error ? placed(*built.error) : std::string();
+    gWarnings.clear();
+    for (const zul::SourceError& warning : built.warnings) gWarnings += placed({warning.at, "warning: " + warning.message}) + "\n";
     return gProblem.c_str();
 }
+
+EMSCRIPTEN_KEEPALIVE const char* kel_build_warnings() { return gWarnings.c_str(); }
 
 EMSCRIPTEN_KEEPALIVE const uint8_t* kel_built() { return gBuilt.data(); }
 EMSCRIPTEN_KEEPALIVE uint32_t kel_built_size() { return static_cast<uint32_t>(gBuilt.size()); }

@@ -78,13 +78,15 @@ export class Engine {
     return this.exports.kel_is_source(this.#input(bytes)) !== 0;
   }
 
-  // Song source built into an image, as zul build builds it: { image } (a
-  // copy), or { problem } with its place, "LINE:COLUMN: message".
+  // Song source built into an image, as zul build builds it: { image, warnings }
+  // (a copy, and zul build's warnings, "LINE:COLUMN: warning: message"), or
+  // { problem } with its place, "LINE:COLUMN: message".
   build(bytes) {
     const problem = this.#text(this.exports.kel_build(this.#input(bytes)));
     if (problem) return { problem };
     const image = new Uint8Array(this.exports.memory.buffer, this.exports.kel_built(), this.exports.kel_built_size());
-    return { image: image.slice() };
+    const warnings = this.#text(this.exports.kel_build_warnings()).split('\n').filter((line) => line !== '');
+    return { image: image.slice(), warnings };
   }
 
   // '' if the image is valid, else one sentence naming its first problem.

@@ -91,14 +91,16 @@ async function stop() {
 }
 
 // A valid image, or song source that builds, replaces the song (from its
-// start, at once if playing); a bad one is refused with its sentence (a
-// source's with its line and column) and the old song goes on.
+// start, at once if playing), with a source's warnings; a bad one is refused
+// with its sentence (a source's with its line and column) and the old song
+// goes on.
 async function open(file) {
   if (file.size > MAX_SONG_BYTES) {
     say(`${file.name}: ${file.size} bytes is too large for a song (at most 256 MiB)`, true);
     return;
   }
   let bytes = new Uint8Array(await file.arrayBuffer());
+  let warnings = [];
   if (engine.isSource(bytes)) {
     const built = engine.build(bytes);
     if (built.problem) {
@@ -106,6 +108,7 @@ async function open(file) {
       return;
     }
     bytes = built.image;
+    warnings = built.warnings.map((warning) => `${file.name}:${warning}`);
   }
   const problem = engine.load(bytes);
   if (problem) {
@@ -114,7 +117,8 @@ async function open(file) {
   }
   song = bytes;
   page.song.textContent = file.name;
-  say(`${file.name} loaded.`);
+  // A source's warnings say where it will not sound as written: they stay in view.
+  say([`${file.name} loaded.`, ...warnings].join('\n'), warnings.length > 0);
   showPosition(0);
   if (node) node.port.postMessage({ type: 'load', song, serial: ++serial });
 }

@@ -36,7 +36,7 @@ const ModuleDescription kChorusDescription = {
     false,
     {0, ChorusByteCount, 0},
     0,
-    "a mono effect mixing its input with one tap of a 4096-frame ring whose delay a sine LFO swings around a centre",
+    "mixes its input with one tap of a 4096-frame ring whose delay a sine LFO swings around a centre",
     kBytes,
     ChorusByteCount,
     "a gentle chorus",

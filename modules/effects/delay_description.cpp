@@ -30,7 +30,7 @@ const ModuleDescription kDelayDescription = {
     false,
     {1, 1, 3},
     0,
-    "a mono feedback delay whose length is set in rows or frames; its output is the echo only, so route the dry signal "
+    "a feedback delay whose length is set in rows or frames; its output is the echo only, so route the dry signal "
     "to the master mix beside it",
     kBytes,
     DelayByteCount,

@@ -34,7 +34,7 @@ const ModuleDescription kFilterDescription = {
     false,
     {0, FilterByteCount, 0},
     0,
-    "a mono biquad filter whose coefficients come from a table chosen by kind, frequency and resonance; a change keeps "
+    "a biquad filter whose coefficients come from a table chosen by kind, frequency and resonance; a change keeps "
     "the filter's memory",
     kBytes,
     FilterByteCount,

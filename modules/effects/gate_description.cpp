@@ -36,7 +36,7 @@ const ModuleDescription kGateDescription = {
     false,
     {0, GateByteCount, 0},
     0,
-    "a mono effect multiplying its input by a gain that slews between two levels in a cycle of whole rows",
+    "multiplies its input by a gain that slews between two levels in a cycle of whole rows",
     kBytes,
     GateByteCount,
     "a trance gate on every other row",

@@ -41,7 +41,7 @@ const ModuleDescription kReverbDescription = {
     false,
     {0, ReverbByteCount, 0},
     ModuleFlags::Stereo,
-    "the stereo effect: a pre-delay, up to 12 all-pass stages and a low-pass per channel, then wet plus dry; only a "
+    "a pre-delay, up to 12 all-pass stages and a low-pass per channel, then wet plus dry; only a "
     "route to the master mix hears it in stereo (a route to a module carries its input)",
     kBytes,
     ReverbByteCount,

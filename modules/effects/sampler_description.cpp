@@ -8,7 +8,7 @@ namespace {
 constexpr ByteDescription kBytes[SamplerByteCount] = {
     {"key", "which sound plays",
      "0 stops the sound; 1-254 stops it and starts the sound with this key from its start, once, one sample a frame "
-     "(silence when no sound has the key); the first row after song start is ignored",
+     "(silence when no sound has the key); the `initial` row is ignored (row 0 of the first position plays)",
      nullptr, "key", "0 stop, 1-254 key", kNoNeutral, "the sound plays on", false},
 };
 
@@ -21,7 +21,7 @@ const ModuleDescription kSamplerDescription = {
     false,
     {0, SamplerByteCount, 0},
     ModuleFlags::Source,
-    "a source that plays stored 16-bit sounds, started by a key byte; the image carries no sounds (zul reads them from "
+    "plays stored 16-bit sounds, started by a key byte; the image carries no sounds (zul reads them from "
     "the files that the source's sample KEY \"FILE\" lines or --sample KEY=FILE name)",
     kBytes,
     SamplerByteCount,

@@ -33,7 +33,7 @@ const ModuleDescription kShaperDescription = {
     false,
     {0, ShaperByteCount, 0},
     0,
-    "a mono effect: bends each sample through one of five curves, with a sine LFO on the gain",
+    "bends each sample through one of five curves, with a sine LFO on the gain",
     kBytes,
     ShaperByteCount,
     "a hard clip with a wobble",

@@ -38,8 +38,10 @@ constexpr ByteDescription kBytes[GeneratorByteCount] = {
     {"lev2", "envelope on oscillator 2's level (slot 1)", kSelector, nullptr, "selector", kSelectorRange, 127, kKept, false},
     {"det", "oscillator 2 detune (phaseStep[0][1])", "ratio = R^((b - 127) x K2), R = 2^(1/12) and K2 = 1/254 as floats",
      detune, "x frequency", "0 = -50 cents, 127 = none, 254 = +50 cents", 127, kKept, false},
-    {"vol", "volume", "b x 1/255 (float 0.003921568859368563)", volume, "gain", "0 silent - 255 full", 255,
-     "taken like any value: 255 is full level", false},
+    {"vol", "volume, set by every row the module receives",
+     "b x 1/255 (float 0.003921568859368563). A pattern whose columns leave vol out plays 255 on every row, so a "
+     "level set in the `initial` row is never heard (that row starts no note): give vol a column to set a level",
+     volume, "gain", "0 silent - 255 full", 255, "taken like any value: 255 is full level", false},
     {"pit2", "envelope on oscillator 2's pitch (slot 5)", kSelector, nullptr, "selector", kSelectorRange, 127, kKept, false},
     {"harm", "harmonics: weight w of harmonic k is harm^k, k = 1-7", "b x 1/127", level, "weight", "0 none - 127 all at 1.0",
      0, kKept, false},
@@ -76,7 +78,7 @@ const ModuleDescription kGeneratorDescription = {
     true,
     {1, kGeneratorFixedBytes, kGeneratorBytesPerVoice},
     ModuleFlags::Source,
-    "a source: two wavetable oscillators over up to three voices, harmonics, a resonant low-pass and six "
+    "two wavetable oscillators over up to three voices, harmonics, a resonant low-pass and six "
     "envelope-driven modulation slots",
     kBytes,
     GeneratorByteCount,
@@ -85,26 +87,28 @@ const ModuleDescription kGeneratorDescription = {
     "  envelope 0 rows 2 bipolar 0 points 0:127 20:40 127:0\n"
     "  #       wav1 lev1 pit1 wav2 lev2 det vol pit2 harm cut res ecut cenv renv | note slid\n"
     "  initial    3    0  127    0  127 127 100  127    0  10   1   20    0  127 |    0    0\n"
-    "  columns note\n"
+    "  # every row sets vol: a column keeps the level (left out, it is 255)\n"
+    "  columns vol note\n"
     "  pattern walk\n"
-    "     0: C-2\n"
-    "     1: .\n"
-    "     2: C-3\n"
-    "     3: .\n"
-    "     4: C-2\n"
-    "     5: G-1\n"
-    "     6: .\n"
-    "     7: C-2\n"
-    "     8: D#2\n"
-    "     9: .\n"
-    "    10: C-2\n"
-    "    11: .\n"
-    "    12: A#1\n"
-    "    13: .\n"
-    "    14: G-1\n"
-    "    15: .\n",
+    "     0: 100 C-2\n"
+    "     1: 100 .\n"
+    "     2: 100 C-3\n"
+    "     3: 100 .\n"
+    "     4: 100 C-2\n"
+    "     5: 100 G-1\n"
+    "     6: 100 .\n"
+    "     7: 100 C-2\n"
+    "     8: 100 D#2\n"
+    "     9: 100 .\n"
+    "    10: 100 C-2\n"
+    "    11: 100 .\n"
+    "    12: 100 A#1\n"
+    "    13: 100 .\n"
+    "    14: 100 G-1\n"
+    "    15: 100 .\n",
     "The data block holds the envelopes: byte 0 unread, 16 point counts, then for each present envelope its rows, its "
-    "bipolar depth and (time, level) points, times 0-127 in order. A note's first row after song start starts nothing.",
+    "bipolar depth and (time, level) points, times 0-127 in order. The `initial` row starts no note (row 0 of the "
+    "first position does).",
 };
 
 }  // namespace kel

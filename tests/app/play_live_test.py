@@ -1,16 +1,19 @@
 #!/usr/bin/env python3
 """zul play on a terminal (a pseudo-terminal here), with SDL's disk driver as
-the sound device: --watch takes a saved edit at a row start and survives a
-broken save; the keys move, pause, mute and stop; the status line shows it.
+the sound device: --watch takes a saved edit at a row start, survives a
+broken save and a FIFO in the song's place, and watches sound files; the
+keys move, pause, mute (whatever muted) and stop; the status line shows it.
 What the device played is compared with zul render byte for byte.
 Usage: play_live_test.py ZUL SONG_SOURCE"""
 import os
 import pty
 import select
+import struct
 import subprocess
 import sys
 import tempfile
 import time
+import wave
 
 ZUL, SOURCE = sys.argv[1], sys.argv[2]
 ROW_BYTES = 4562 * 4
@@ -111,6 +114,10 @@ with tempfile.TemporaryDirectory() as folder:
     open(song, "w").write(edited.replace("route lead -> echo", "route lead -> nowhere"))
     check(player.read_until(song + ":"), "the broken save's error names the file")
     check(":1: " in player.text or "nowhere" in player.text, "the error says what is wrong")
+    # A FIFO in the song's place is refused at once, without waiting for a writer.
+    os.mkfifo(song + ".fifo")
+    os.rename(song + ".fifo", song)
+    check(player.read_until(song + ": is a FIFO, not a regular file"), "a FIFO in the song's place is refused")
     stream_bytes(stream, os.path.getsize(stream) + 50 * BLOCK_BYTES)
     player.press(b"q")
     check(player.wait() == 0, "q stops with exit status 0")
@@ -145,10 +152,14 @@ with tempfile.TemporaryDirectory() as folder:
     check(row is not None and row % 16 == 0, "after the arrow, the song from the start of a position")
     check(at is not None and at < pressed + 100 * BLOCK_BYTES, "the blocks rendered ahead are written again")
 
-    # A digit mutes its track, space pauses (the device plays silence) and resumes, q stops.
+    # A track's key toggles its module whatever muted it: --mute shows, and the
+    # key unmutes it. A digit mutes its track, space pauses (the device plays
+    # silence) and resumes, q stops.
     os.remove(stream)
-    player = Player([original_song], stream)
-    check(player.read_until(" 1:chords "), "track 1 sounding")
+    player = Player([original_song, "--mute", "lead"], stream)
+    check(player.read_until(" 0:[melody] 1:chords "), "--mute shows in the status line")
+    player.press(b"0")
+    check(player.read_until(" 0:melody 1:chords "), "0 unmutes the module --mute muted")
     player.press(b"1")
     check(player.read_until(" 1:[chords] "), "1 mutes track 1")
     player.press(b" ")
@@ -162,6 +173,28 @@ with tempfile.TemporaryDirectory() as folder:
     check(player.wait() == 0, "q stops with exit status 0")
     heard = open(stream, "rb").read()
     check(bytes(40 * BLOCK_BYTES) in heard[paused_from:], "silence while paused")
+
+    # --watch watches the sound files the song names too.
+    sound = os.path.join(folder, "hit.wav")
+
+    def write_sound(level):
+        with wave.open(sound, "wb") as out:
+            out.setnchannels(1)
+            out.setsampwidth(2)
+            out.setframerate(44100)
+            out.writeframes(struct.pack("<4h", level, level, level, level))
+
+    write_sound(1000)
+    sampled = os.path.join(folder, "sampled.ksong")
+    open(sampled, "w").write(text.replace("volume 30000\n", "volume 30000\nmodule drums Sampler\n  sample 1 \"hit.wav\"\n", 1))
+    os.remove(stream)
+    player = Player([sampled, "--watch"], stream)
+    check(player.read_until(" pos 0 row "), "a status line for the song with a sample line")
+    time.sleep(0.05)
+    write_sound(2000)
+    check(player.read_until("built again, playing on"), "a saved sound file is read again")
+    player.press(b"q")
+    check(player.wait() == 0, "q stops with exit status 0")
 
 print("FAILED" if failures else "passed")
 sys.exit(1 if failures else 0)

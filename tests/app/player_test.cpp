@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -139,6 +140,7 @@ TEST_P(KelvatryStop, PlaysTheOfflineRenderUntilStopped) {
     EXPECT_EQ(status, 0) << kelvatry.errors();
     EXPECT_LT(took, kStopWithin);
     EXPECT_EQ(kelvatry.output(), kCreditsOnTerminal);
+    EXPECT_EQ(kelvatry.errors().find("CRITICAL"), std::string::npos) << "the disk driver's own lines: " << kelvatry.errors();
     expectStreamIsTheRender("");
 }
 
@@ -304,7 +306,17 @@ TEST_F(Player, WithoutADeviceEachSaysWhyAndFails) {
 
     ChildProcess zul({ZUL_PATH, "play"}, noDevice);
     EXPECT_EQ(zul.wait(5s), 1);
-    EXPECT_NE(zul.errors().find(reason), std::string::npos) << zul.errors();
+    EXPECT_EQ(zul.errors(), reason.substr(1) + "\n");
+
+    // ALSA's library prints its own lines while SDL looks for a device; the
+    // one sentence stands alone.
+    noDevice["SDL_AUDIODRIVER"] = "alsa";
+    noDevice["AUDIODEV"] = "no-such-device";
+    ChildProcess alsa({KELVATRY_PATH}, noDevice);
+    EXPECT_EQ(alsa.wait(5s), 1);
+    const std::string said = alsa.errors();
+    EXPECT_EQ(said.rfind("kelvatry: no audio device could be opened (ALSA", 0), 0u) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
 }
 
 }  // namespace

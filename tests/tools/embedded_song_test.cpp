@@ -1,15 +1,19 @@
 // The song the programs carry: the committed image, its source and the
-// embedded array agree, and the image keeps the structure the player's song
-// is made of (counts, module records, routes, tracks, effect settings).
+// embedded array agree, the image keeps the structure the player's song is
+// made of (counts, module records, routes, tracks, effect settings), and one
+// loop of it stays within its levels.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "app/embedded_song.h"
+#include "engine/offline_render.h"
 #include "engine/song_check.h"
 #include "engine/song_image.h"
 #include "tests/support/process.h"
@@ -192,6 +196,38 @@ TEST(EmbeddedSong, DelaysFollowTheTempo) {
     EXPECT_EQ(threeRowsHalf, 3);
     EXPECT_EQ(threeRowsLong, 1);
     EXPECT_EQ(fiveRows, 1);
+}
+
+// One loop as the player plays it: no sample at full scale (-0.3 dBFS at
+// most), a listening level (RMS -20 to -12 dBFS) and no silence a listener
+// could take for the end (2 s at most below -60 dBFS, counted across the loop
+// point too).
+TEST(EmbeddedSong, OneLoopKeepsItsLevels) {
+    OfflineRender renderer(embeddedSong(), standardCatalog(), 2);
+    const uint64_t frames = renderer.loopFrames();
+    constexpr int kSilent = 32;  // the largest sample below -60 dBFS
+    int peak = 0;
+    double squares = 0;
+    uint64_t run = 0, leading = 0, longest = 0;
+    std::vector<int16_t> pcm(2 * 44100);
+    for (uint64_t done = 0; done < frames;) {
+        const uint64_t count = std::min<uint64_t>(44100, frames - done);
+        renderer.render(pcm.data(), count);
+        for (uint64_t f = 0; f < count; ++f, ++done) {
+            const int left = std::abs(pcm[2 * f]), right = std::abs(pcm[2 * f + 1]);
+            peak = std::max({peak, left, right});
+            squares += double(left) * left + double(right) * right;
+            run = std::max(left, right) <= kSilent ? run + 1 : 0;
+            if (run == done + 1) leading = run;
+            longest = std::max(longest, run);
+        }
+    }
+    longest = std::max(longest, run + leading);
+    const auto dbfs = [](double level) { return 20 * std::log10(level / 32768); };
+    EXPECT_LE(dbfs(peak), -0.3);
+    EXPECT_GE(dbfs(std::sqrt(squares / (2.0 * frames))), -20.0);
+    EXPECT_LE(dbfs(std::sqrt(squares / (2.0 * frames))), -12.0);
+    EXPECT_LE(longest, 2u * 44100) << "frames of silence";
 }
 
 }  // namespace

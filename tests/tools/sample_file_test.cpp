@@ -111,6 +111,42 @@ TEST_F(SampleFile, OtherRatesAreResampledToTheSamePitchAndLength) {
     EXPECT_NEAR(measuredHertz(sound), 440.0, 0.01);
 }
 
+// A NaN or an infinity in a file at another rate is made finite before the
+// resampler (NaN 0, infinities full scale), so it changes what one sample
+// would, not the resampler's whole filter length around it.
+TEST_F(SampleFile, NonFiniteValuesAtAnotherRateCostOneSample) {
+    std::vector<float> clean;
+    for (int32_t v : test::sine(1000.0, 48000, 0.2)) clean.push_back(static_cast<float>(v) / 2147483648.0f);
+    std::vector<float> broken = clean;
+    broken[1000] = std::numeric_limits<float>::quiet_NaN();
+    broken[3000] = std::numeric_limits<float>::infinity();
+    broken[5000] = -std::numeric_limits<float>::infinity();
+    clean[1000] = 0.0f;
+    clean[3000] = 1.0f;
+    clean[5000] = -1.0f;
+    writeSound(dir_ + "broken.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 48000, broken);
+    writeSound(dir_ + "clean.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 48000, clean);
+    EXPECT_EQ(readSampleFile(dir_ + "broken.wav", kPlenty), readSampleFile(dir_ + "clean.wav", kPlenty));
+}
+
+// A FLAC written to a pipe cannot go back to write its length: it says
+// none, which libsndfile reports as the largest count. It is read to its end.
+TEST_F(SampleFile, AFlacOfUnknownLengthIsReadToItsEnd) {
+    writeSound(dir_ + "known.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, 48000, test::sine(440.0, 48000, 0.5));
+    std::string bytes = kel::test::readFile(dir_ + "known.flac");
+    // STREAMINFO, after "fLaC" and its block header: the 36-bit sample count
+    // ends the 8 bytes at offset 18; 0 means unknown.
+    ASSERT_EQ(bytes.compare(0, 4, "fLaC"), 0);
+    bytes[21] = static_cast<char>(bytes[21] & 0xF0);
+    for (int i = 22; i < 26; ++i) bytes[i] = 0;
+    kel::test::writeFile(dir_ + "unknown.flac", bytes);
+    const std::vector<int16_t> known = readSampleFile(dir_ + "known.flac", kPlenty);
+    EXPECT_EQ(known.size(), 22050u);
+    EXPECT_EQ(readSampleFile(dir_ + "unknown.flac", kPlenty), known);
+    // The bound still holds, as the samples come.
+    EXPECT_NE(refusal(dir_ + "unknown.flac", 20000).find("its sound takes"), std::string::npos);
+}
+
 TEST_F(SampleFile, RefusesInOneSentenceNamingTheFile) {
     kel::test::writeFile(dir_ + "text.wav", "not a sound at all, just some words in a file");
     kel::test::writeFile(dir_ + "empty.wav", "");

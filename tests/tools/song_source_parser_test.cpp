@@ -7,6 +7,7 @@
 
 #include "tests/support/song_builder.h"
 #include "tools/song_format/note_names.h"
+#include "tools/song_format/route_levels.h"
 #include "tools/song_format/song_source_builder.h"
 #include "tools/song_format/source_lines.h"
 
@@ -154,6 +155,9 @@ TEST(SongSourceParser, ErrorsNameLineAndColumn) {
         {"module s Sampler\n  sample 1\n", "2:3: expected: sample KEY \"FILE\""},
         {"module s Sampler\n  sample 7 \"a.wav\"\n  sample 7 \"b.wav\"\n", "3:10: key 7 already has a sample, on line 2"},
         {"sample 1 \"kick.wav\"\n", "1:1: \"sample\" belongs to a module"},
+        {gen + "route g -> master pan -1.01\n", "3:23: pan -1.01 is out of range: a pan runs from -1.0 (left)"},
+        {gen + "route g -> master pan 3.0\n", "3:23: pan 3.0 is out of range"},
+        {gen + "route g -> master gain 4.0\n", "3:24: gain 4.0 is out of range: a gain runs from 0.0 to 3.99994"},
     };
     for (const auto& c : cases) {
         const zul::BuiltSong built = zul::buildSongSource(c.source);
@@ -161,6 +165,60 @@ TEST(SongSourceParser, ErrorsNameLineAndColumn) {
         const std::string text = zul::sourceErrorText("f", *built.error);
         EXPECT_EQ(text.rfind("f:" + c.where, 0), 0u) << text << "\n--- source:\n" << c.source;
         EXPECT_TRUE(built.image.empty());
+    }
+}
+
+// A decimal pan or gain reaches every stored value: what zul info shows as a
+// decimal is accepted back, beyond the right (left inverted) included.
+TEST(SongSourceParser, DecimalLevelsCoverTheWholeField) {
+    for (uint32_t n = 0; n <= 65535; ++n) {
+        ASSERT_EQ(zul::routeLevelUnits(zul::RouteLevel::Pan, n / 16384.0 - 1.0), n);
+        ASSERT_EQ(zul::routeLevelUnits(zul::RouteLevel::Gain, n / 16384.0), n);
+    }
+    EXPECT_EQ(zul::panText(49152), "+2.000 (49152; left -1.000)");
+    EXPECT_EQ(zul::panText(32768), "+1.000 (32768)");
+    const zul::BuiltSong built = zul::buildSongSource("module g Generator\nroute g -> master pan 2.99994 gain 3.99994\n");
+    ASSERT_FALSE(built.error) << built.error->message;
+    EXPECT_EQ(test::imageOf(built.image).route(0).pan, 65535);
+    EXPECT_EQ(test::imageOf(built.image).route(0).gain, 65535);
+}
+
+// A Generator's initial vol is never heard where its patterns leave vol out
+// (every row then sets 255): the build warns at the columns line.
+TEST(SongSourceParser, AnInitialVolThePatternsReplaceIsWarnedOf) {
+    const auto source = [](int vol, const std::string& patterns) {
+        std::string text = "module g Generator\n  initial 0 0 0 0 0 0 " + std::to_string(vol) + " 0 0 0 0 0 0 0 0 0\n";
+        for (const char columns : patterns) {
+            text += columns == 'v' ? "  columns vol note\n" : columns == 'n' ? "  columns note\n" : "";
+            text += "  pattern\n";
+            const char* row = columns == 'v' ? "    100 .\n" : columns == 'n' ? "    .\n" : "    . . . . . . . . . . . . . . . .\n";
+            for (int r = 0; r < 16; ++r) text += row;
+        }
+        return text;
+    };
+    const struct {
+        int vol;
+        const char* patterns;  // each pattern's columns: v vol and note, n note only, a all
+        const char* warning;
+    } cases[] = {
+        {100, "n", "f:3:3: warning: module g: its initial vol 100 is never heard: these columns leave vol out"},
+        {100, "vn", "f:21:3: warning: module g: its initial vol 100"},
+        {100, "v", nullptr},
+        {100, "a", nullptr},
+        {100, "", nullptr},
+        {0, "n", nullptr},    // silent until the first row either way
+        {255, "n", nullptr},  // what the rows play
+    };
+    for (const auto& c : cases) {
+        const zul::BuiltSong built = zul::buildSongSource(source(c.vol, c.patterns));
+        ASSERT_FALSE(built.error) << built.error->message;
+        if (c.warning == nullptr) {
+            EXPECT_TRUE(built.warnings.empty()) << c.vol << " " << c.patterns << ": " << built.warnings[0].message;
+            continue;
+        }
+        ASSERT_EQ(built.warnings.size(), 1u) << c.vol << " " << c.patterns;
+        EXPECT_EQ(zul::sourceWarningText("f", built.warnings[0]).rfind(c.warning, 0), 0u)
+            << zul::sourceWarningText("f", built.warnings[0]);
     }
 }
 
@@ -214,6 +272,14 @@ TEST(SongSourceParser, SourcesThatWouldMakeTooMuchStopEarly) {
         ASSERT_TRUE(built.error);
         const std::string text = zul::sourceErrorText("f", *built.error);
         EXPECT_EQ(text.substr(0, c.where.size()), c.where);
+    }
+    // A caller may bound the image further (the source fuzzer does): its size,
+    // offsets and blocks alike.
+    for (const std::string big : {"size 70000\n", "bytes 69999 00\n", "module d Delay\n  initial 0 1 0 0\n  data-at 70000\n",
+                                  "module g Generator\n  initial 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\ntrack t g\ntrack u g\norder\n  x x *35000\n"}) {
+        const zul::BuiltSong whole = zul::buildSongSource(big);
+        EXPECT_FALSE(whole.error) << big << zul::sourceErrorText("f", *whole.error);
+        EXPECT_TRUE(zul::buildSongSource(big, 65536).error) << big;
     }
 }
 

@@ -80,6 +80,18 @@ TEST_F(ZulCli, RenderWritesExactlyThePlayersStream) {
     EXPECT_EQ(file.substr(44), raw.out);
 }
 
+// More threads than the machine runs at once are not started; it says so,
+// and the bytes are the same.
+TEST_F(ZulCli, ThreadsBeyondTheMachinesAreCapped) {
+    const std::string render = "render " + song_ + " --frames 9000 --format raw -o - ";
+    const test::ProcessResult one = zul(render + "-q --threads 1");
+    const test::ProcessResult many = zul(render + "--threads 256");
+    ASSERT_EQ(many.status, 0) << many.err;
+    EXPECT_TRUE(many.out == one.out);
+    EXPECT_NE(many.err.find("--threads 256: this machine runs "), std::string::npos) << many.err;
+    EXPECT_EQ(zul(render + "-q --threads 256").err.find("--threads"), std::string::npos);
+}
+
 TEST_F(ZulCli, RenderLengthsAndNames) {
     // Default length: one loop (2 positions x 16 rows x 4562 frames); default name from SONG.
     ASSERT_EQ(runProcess("cd " + dir_ + " && " + ZUL_PATH + " render song.zul -q").status, 0);
@@ -165,10 +177,16 @@ TEST_F(ZulCli, VersionAndHelpOfEachCommand) {
         EXPECT_EQ(help.status, 0) << command;
         EXPECT_EQ(help.out, zul(std::string(command) + " --help").out) << command;
     }
-    const test::ProcessResult unknown = zul("help frobnicate");
-    EXPECT_EQ(unknown.status, 1);
-    EXPECT_NE(unknown.err.find("zul has no command frobnicate; its commands are render, info"), std::string::npos)
-        << unknown.err;
+    // A mistyped command is named, with the commands there are.
+    const struct {
+        const char* args;
+        int status;
+    } unknown[] = {{"help frobnicate", 1}, {"frobnicate", 2}, {"frobnicate song.zul", 2}};
+    for (const auto& c : unknown) {
+        const test::ProcessResult result = zul(c.args);
+        EXPECT_EQ(result.status, c.status) << c.args;
+        EXPECT_EQ(result.err.rfind("there is no command frobnicate; the commands are render, info", 0), 0u) << result.err;
+    }
 }
 
 TEST_F(ZulCli, OutputsZulCannotWriteAreRefusedBeforeAnythingIsWritten) {
@@ -205,7 +223,9 @@ TEST_F(ZulCli, SoundAndImagesAreNotWrittenToATerminal) {
 TEST_F(ZulCli, InfoShowsModulesRoutesAndTracks) {
     const test::ProcessResult info = zul("info " + song_);
     ASSERT_EQ(info.status, 0) << info.err;
-    for (const char* text : {"2 modules, 3 routes, 1 tracks", "Generator", "Delay", "1 -> 2", "2 -> master", "4562 frames a row"})
+    // An image's modules and tracks go by the names zul dump gives them.
+    for (const char* text : {"2 modules, 3 routes, 1 tracks", "  1  gen1    Generator", "  2  delay2  Delay", "gen1 -> delay2",
+                             "delay2 -> master", "  1  t1     gen1", "4562 frames a row"})
         EXPECT_NE(info.out.find(text), std::string::npos) << text << "\n" << info.out;
 }
 

@@ -204,9 +204,10 @@ TEST_F(ZulComposer, ClippingIsReportedWhereItStartsAndCanFail) {
     loud.replace(loud.find("0: 0 0"), 6, "0: x 0");
     writeFile(song_, loud);
     const std::string where = "clipped, the first at position 1, row 0 (0:01.66 into the song)";
-    const test::ProcessResult warned = runProcess(std::string(ZUL_PATH) + " render " + song_ + " -o " + dir_ + "loud.wav");
+    // --quiet hides the summary, not the warning.
+    const test::ProcessResult warned = runProcess(std::string(ZUL_PATH) + " render -q " + song_ + " -o " + dir_ + "loud.wav");
     EXPECT_EQ(warned.status, 0) << warned.err;
-    EXPECT_NE(warned.err.find("zul render: warning: "), std::string::npos) << warned.err;
+    EXPECT_EQ(warned.err.rfind("warning: ", 0), 0u) << warned.err;
     EXPECT_NE(warned.err.find(where), std::string::npos) << warned.err;
     const test::ProcessResult failed =
         runProcess(std::string(ZUL_PATH) + " render -q --fail-on-clip --force " + song_ + " -o " + dir_ + "loud.wav");

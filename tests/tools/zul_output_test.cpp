@@ -108,7 +108,7 @@ test::ProcessResult interruptRender(const std::string& signal, const std::string
 TEST_F(ZulOutput, AnInterruptedRenderLeavesNoBrokenFile) {
     writeFile(dir_ + "old.wav", "old");
     const std::string temporaryExists = "ls -A " + dir_ + " | grep -q '\\.wav\\.'";
-    for (const char* signal : {"INT", "TERM"}) {
+    for (const char* signal : {"INT", "TERM", "HUP", "QUIT", "USR1", "ALRM"}) {
         for (const std::string& output : {dir_ + "new.wav", dir_ + "old.wav --force"}) {
             const test::ProcessResult cut = interruptRender(signal, song_ + " -o " + output, temporaryExists);
             EXPECT_EQ(cut.status, 1) << signal << " " << output;
@@ -124,6 +124,69 @@ TEST_F(ZulOutput, AnInterruptedRenderLeavesNoBrokenFile) {
         interruptRender("INT", "--format raw " + song_ + " -o - > " + raw, "[ -s " + raw + " ]");
     EXPECT_EQ(piped.status, 1);
     EXPECT_NE(piped.err.find("standard output ends there, unfinished"), std::string::npos) << piped.err;
+}
+
+// A write that fails (the file-size limit, a pipe closed by its reader) is an
+// error in a sentence, not a signal, and leaves no temporary file of the
+// output or of the stems.
+TEST_F(ZulOutput, AFailedWriteLeavesNoTemporaryFile) {
+    const std::string render = std::string(ZUL_PATH) + " render -q --seconds 5 " + song_ + " --stems " + dir_ + "stems";
+    const test::ProcessResult limited = runProcess("ulimit -f 200; " + render + " -o " + dir_ + "big.wav");
+    EXPECT_EQ(limited.status, 1) << limited.err;
+    EXPECT_NE(limited.err.find(": cannot write it: it would grow past the largest file allowed here (ulimit -f"),
+              std::string::npos) << limited.err;
+    EXPECT_EQ(limited.err.find('\n'), limited.err.size() - 1) << limited.err;
+    const test::ProcessResult closed =
+        runProcess("{ " + render + " --force -o -; echo $? > " + dir_ + "status; } | head -c 1000 > /dev/null; cat " + dir_ +
+                   "status; rm " + dir_ + "status");
+    EXPECT_EQ(closed.out, "1\n") << closed.err;
+    EXPECT_NE(closed.err.find("standard output: cannot write it: Broken pipe"), std::string::npos) << closed.err;
+    EXPECT_EQ(files(), "song.ksong\nsong.zul\nstems\n");
+    EXPECT_EQ(runProcess("ls -A " + dir_ + "stems").out, "");
+}
+
+// Where a render may write and what it keeps: the mix never lands on a stem's
+// file, a replaced file keeps its permissions, a link is followed even when
+// it leads nowhere yet.
+TEST_F(ZulOutput, OutputPathEdges) {
+    const std::string render = "render -q --frames 1000 " + source_ + " ";
+    runProcess("cd " + dir_ + " && mkdir stems kit && touch stems/02-noise.wav && ln -s stems/01-kick.wav tokick && "
+               "ln stems/02-noise.wav hardnoise && ln -s kit/made.wav dangling && ln -s loop loop");
+    const struct {
+        std::string args;
+        int status;
+        std::string says;  // in the error, or empty
+    } cases[] = {
+        {"-o " + dir_ + "stems/01-kick.wav --stems " + dir_ + "stems", 1, "is also the file of stem 01-kick"},
+        {"-o " + dir_ + "kit/../stems/./01-kick.wav --stems " + dir_ + "stems", 1, "is also the file of stem 01-kick"},
+        {"-o " + dir_ + "tokick --stems " + dir_ + "stems", 1, "is also the file of stem 01-kick"},
+        {"-o " + dir_ + "hardnoise --force --stems " + dir_ + "stems", 1, "is also the file of stem 02-noise"},
+        {"-o - --stems " + dir_ + "stems > " + dir_ + "stems/02-noise.wav", 1, "standard output is also the file of stem 02-noise"},
+        {"-o " + dir_ + "loop", 1, "loop: cannot create it: Too many levels of symbolic links"},
+        {"-o " + dir_ + "dangling", 0, ""},
+    };
+    for (const auto& c : cases) {
+        const test::ProcessResult result = runProcess(std::string(ZUL_PATH) + " " + render + c.args);
+        EXPECT_EQ(result.status, c.status) << c.args << result.err;
+        if (!c.says.empty()) {
+            EXPECT_NE(result.err.find(c.says), std::string::npos) << c.args << result.err;
+        }
+    }
+    // Nothing was written where a stem lies, and the dangling link now leads to the render.
+    EXPECT_EQ(runProcess("ls -A " + dir_ + "stems").out, "02-noise.wav\n");
+    EXPECT_EQ(readFile(dir_ + "stems/02-noise.wav"), "");
+    EXPECT_EQ(runProcess("test -L " + dir_ + "dangling").status, 0);
+    EXPECT_EQ(readFile(dir_ + "kit/made.wav").size(), 44u + 4000u);
+
+    // --force keeps the mode of the file it replaces; a hard link keeps the old file.
+    writeFile(dir_ + "private.wav", "old");
+    runProcess("chmod 0640 " + dir_ + "private.wav && ln " + dir_ + "private.wav " + dir_ + "other-name.wav");
+    ASSERT_EQ(zul(render + "--force -o " + dir_ + "private.wav").status, 0);
+    struct stat info {};
+    ASSERT_EQ(stat((dir_ + "private.wav").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+    EXPECT_EQ(readFile(dir_ + "private.wav").size(), 44u + 4000u);
+    EXPECT_EQ(readFile(dir_ + "other-name.wav"), "old");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "engine/song_check.h"
 #include "tests/support/process.h"
 #include "tests/support/song_builder.h"
+#include "tests/tools/sound_fixture.h"
 #include "tools/song_format/song_source_builder.h"
 
 namespace kel {
@@ -121,6 +122,75 @@ TEST_F(ZulSource, RenderAndInfoReadSource) {
     const test::ProcessResult info = zul("info " + source_);
     EXPECT_EQ(info.status, 0);
     EXPECT_NE(info.out.find("1 modules, 1 routes, 1 tracks"), std::string::npos) << info.out;
+}
+
+// A source keeps its names and sample lines through zul dump (its files named
+// from where the dump goes), and zul info shows its names.
+TEST_F(ZulSource, DumpAndInfoKeepTheSourcesNames) {
+    std::string text = kSource;
+    text.replace(text.find("  pattern\n"), 10, "  pattern riff\n");
+    text.replace(text.find("route tone"), 0, "module drums Sampler\n  sample 3 \"kit/low.wav\"\n  initial 0\nroute drums -> master\n");
+    text.replace(text.find("0: 0 *2"), 7, "0: riff *2");
+    writeFile(source_, text);
+    runProcess("mkdir -p '" + dir_ + "kit' '" + dir_ + "out'");
+    zul::test::writeSound(dir_ + "kit/low.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100, zul::test::fullScale({1, 2, 3}));
+
+    const test::ProcessResult dumped = zul("dump " + source_);
+    ASSERT_EQ(dumped.status, 0) << dumped.err;
+    for (const char* kept : {"module tone Generator", "module drums Sampler\n  sample 3 \"kit/low.wav\"\n", "pattern 0 riff",
+                             "route tone -> master", "track melody tone", "\n0:   riff\n"})
+        EXPECT_NE(dumped.out.find(kept), std::string::npos) << kept << "\n" << dumped.out;
+    EXPECT_EQ(zul::buildSongSource(dumped.out).image, zul::buildSongSource(text).image);
+    ASSERT_EQ(zul("dump " + source_ + " -o " + dir_ + "out/again.ksong").status, 0);
+    EXPECT_NE(readFile(dir_ + "out/again.ksong").find("sample 3 \"../kit/low.wav\""), std::string::npos);
+    EXPECT_EQ(zul("render -q --format raw -o - " + dir_ + "out/again.ksong").out, zul("render -q --format raw -o - " + source_).out);
+
+    const test::ProcessResult info = zul("info " + source_);
+    ASSERT_EQ(info.status, 0) << info.err;
+    for (const char* named : {"  1  tone    Generator", "  2  drums   Sampler", "  2  tone -> master", "  1  melody  tone",
+                              "  drums      3"})
+        EXPECT_NE(info.out.find(named), std::string::npos) << named << "\n" << info.out;
+}
+
+// "-" reads the song from standard input, as -o - writes standard output.
+TEST_F(ZulSource, DashReadsTheSongFromStandardInput) {
+    for (const std::string command : {"check", "dump", "render -q --frames 5000 --format raw -o -"}) {
+        const test::ProcessResult piped = runProcess(std::string(ZUL_PATH) + " " + command + " - < " + source_);
+        ASSERT_EQ(piped.status, 0) << command << ": " << piped.err;
+        EXPECT_TRUE(piped.out == zul(command + " " + source_).out) << command;
+    }
+    const test::ProcessResult info = runProcess("cat " + source_ + " | " + ZUL_PATH + " info -");
+    EXPECT_EQ(info.out.rfind("standard input: ", 0), 0u) << info.out;
+    const struct {
+        const char* command;
+        const char* message;
+    } refused[] = {
+        {"render -", "the song comes from standard input: name the output with -o FILE"},
+        {"build -", "the source comes from standard input: name the image with -o FILE"},
+        {"play -", "zul play reads its keys from standard input: give the song as a file"},
+    };
+    for (const auto& c : refused) {
+        const test::ProcessResult result = runProcess(std::string(ZUL_PATH) + " " + c.command + " < " + source_);
+        EXPECT_EQ(result.status, 1) << c.command;
+        EXPECT_EQ(result.err.rfind(c.message, 0), 0u) << result.err;
+    }
+    const test::ProcessResult broken = runProcess("echo 'tempo 58x' | " + std::string(ZUL_PATH) + " check -");
+    EXPECT_EQ(broken.err, "standard input:1:7: tempo must be a number, not \"58x\"\n");
+}
+
+// A warning of the source stays with every command that builds it, --quiet too.
+TEST_F(ZulSource, WarningsAreShownByEveryCommandThatBuilds) {
+    std::string text = kSource;
+    text.replace(text.find("initial 17 0 127 0 127 127 0"), 28, "initial 17 0 127 0 127 127 100");
+    writeFile(source_, text);
+    for (const std::string command : {"check", "build -o /dev/null", "render -q --frames 10 -o /dev/null"}) {
+        const test::ProcessResult result = zul(command + " " + source_);
+        EXPECT_EQ(result.status, 0) << command << ": " << result.err;
+        EXPECT_EQ(result.err, source_ + ":6:3: warning: module tone: its initial vol 100 is never heard: these columns "
+                                        "leave vol out, so every row sets it to 255 (full level); add vol to them to keep "
+                                        "a level\n")
+            << command;
+    }
 }
 
 TEST_F(ZulSource, LexicalErrorsAreSourceErrorsForEveryCommand) {

@@ -120,6 +120,17 @@ test('song source builds to zul build\'s bytes, and its problems read as zul bui
     }
     assert.ok(!engine.isSource(readFileSync(join(root, 'songs/kelvatry.zul'))));
 
+    // A source that builds with a warning: the same lines as zul build's.
+    const loud = readFileSync(join(root, 'songs/examples/small-hours.ksong'), 'utf8')
+      .replace(/^(  initial +3 +0 +127 +0 +127 +127) +0 /m, '$1 100 ');
+    const loudPath = join(work, 'loud.ksong');
+    writeFileSync(loudPath, loud);
+    const zulWarned = spawnSync(zul, ['build', loudPath, '-o', join(work, 'loud.zul')], { encoding: 'utf8' });
+    assert.equal(zulWarned.status, 0);
+    const warned = engine.build(Buffer.from(loud));
+    assert.equal(warned.warnings.length, 1);
+    assert.equal(zulWarned.stderr, warned.warnings.map((w) => `${loudPath}:${w}\n`).join(''));
+
     // A broken copy of the example: each edit, and what zul build says of it.
     const example = readFileSync(join(root, 'songs/examples/small-hours.ksong'), 'utf8');
     const edits = [

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "engine/module.h"
+#include "tools/song_format/note_names.h"
 
 namespace zul {
 
@@ -22,24 +23,52 @@ std::string columnOf(const ByteDescription& byte, uint32_t c) {
     return byte.column != nullptr ? byte.column : "b" + std::to_string(c);
 }
 
-std::string flagsText(uint8_t flags) {
-    if (flags & kel::ModuleFlags::Source) return "a source (rendered without inputs)";
-    if (flags & kel::ModuleFlags::Stereo) return "a stereo effect";
-    return "a mono effect";
+bool isEffect(const ModuleDescription& type) { return (type.flags & kel::ModuleFlags::Source) == 0; }
+
+std::string kindText(const ModuleDescription& type) {
+    if (!isEffect(type)) return "a source";
+    return type.flags & kel::ModuleFlags::Stereo ? "a stereo effect" : "a mono effect";
 }
+
+// "a source (rendered without inputs)", "a mono effect".
+std::string kindInFull(const ModuleDescription& type) {
+    return kindText(type) + (isEffect(type) ? "" : " (rendered without inputs)");
+}
+
+// What every effect does when nothing it hears sounds, from the engine's
+// graph: said once here for all of them.
+constexpr const char* kEffectTail =
+    "An effect whose inputs are all muted (an x in the order list), or are effects not rendered themselves, is not "
+    "rendered: its tail (echo, reverb) stops at that row and takes up from the same state when an input sounds again. "
+    "To let a tail ring out, end the sound that feeds it with rows instead of a mute: an empty pattern (every row .), "
+    "or a Generator row with vol 0.";
 
 std::string layoutText(const ModuleDescription& type) {
     const kel::RowLayout& l = type.layout;
-    std::string text = std::to_string(l.rowLength()) + " bytes";
+    std::string text = std::to_string(l.rowLength()) + (l.rowLength() == 1 ? " byte" : " bytes");
     if (l.bytesPerVoice > 0)
         text += " (" + std::to_string(l.fixedBytes) + " fixed + " + std::to_string(l.bytesPerVoice) + " per voice, " +
                 std::to_string(l.voices) + " voice" + (l.voices == 1 ? "" : "s") + " unless the module says otherwise)";
     return text;
 }
 
+// Notes a composer knows, and a byte that names none.
+std::string noteExamples(const ByteDescription& byte) {
+    const kel::ValueTiming timing;
+    std::string text;
+    for (int b : {1, 49, 74, 140}) {
+        char hertz[32];
+        std::snprintf(hertz, sizeof hertz, "%.6g Hz", byte.value(static_cast<uint8_t>(b), timing));
+        text += (text.empty() ? "" : "; ") + std::to_string(b) + " -> " + noteName(static_cast<uint8_t>(b)).value_or("?") +
+                ", " + hertz;
+    }
+    return text + "; 13 -> 0 Hz (no note: slots 12-15 of an octave are silent)";
+}
+
 // The bytes worth showing for a quantity: the ends, the middle and the neutral one.
 std::string examples(const ByteDescription& byte) {
     if (byte.value == nullptr) return "";
+    if (byte.note) return noteExamples(byte);
     const kel::ValueTiming timing;
     std::string text;
     for (int b : {0, 1, 64, 127, 128, 254}) {
@@ -70,7 +99,7 @@ constexpr const char* kTone =
     "module tone Generator\n"
     "  envelope 0 rows 16 bipolar 0 points 0:127 127:0\n"
     "  #       wav1 lev1 pit1 wav2 lev2 det vol pit2 harm cut res ecut cenv renv | note slid\n"
-    "  initial   19    0  127    0  127 127 160  127    0 127   0    0  127  127 |    0    0\n"
+    "  initial   19    0  127    0  127 127 255  127    0 127   0    0  127  127 |    0    0\n"
     "  columns note\n"
     "  pattern\n"
     "     0: A-3\n";
@@ -84,16 +113,17 @@ std::string describeTypes() {
         if (type == nullptr) continue;
         char line[64];
         std::snprintf(line, sizeof line, "%3zu  %-10s", t, type->name());
-        out += line + std::string(type->summary) + "\n";
+        out += line + kindText(*type) + ": " + type->summary + "\n";
     }
     out += "\nzul describe TYPE shows a type's bytes, zul describe TYPE.COLUMN one byte in full.\n";
     return out;
 }
 
 std::string describeType(const ModuleDescription& type) {
-    std::string out = std::string(type.name()) + " (type " + std::to_string(type.code) + "): " + type.summary + ".\n";
-    out += "It is " + flagsText(type.flags) + "; its rows are " + layoutText(type) + ".\n";
+    std::string out = std::string(type.name()) + " (type " + std::to_string(type.code) + "), " + kindInFull(type) + ": " +
+                      type.summary + ".\nIts rows are " + layoutText(type) + ".\n";
     if (type.notes != nullptr) out += std::string(type.notes) + "\n";
+    if (isEffect(type)) out += std::string(kEffectTail) + "\n";
     out += "\n  byte  column  sets\n";
     for (uint32_t c = 0; c < type.byteCount; ++c) {
         char line[48];
@@ -113,8 +143,7 @@ std::string describeByte(const ModuleDescription& type, uint32_t column) {
     out += "  range:    " + std::string(byte.range) + "\n";
     out += "  neutral:  " + neutralText(byte) + "\n";
     out += "  0xFF:     " + std::string(byte.unchanged) + "\n";
-    if (const std::string shown = examples(byte); !shown.empty())
-        out += "  examples: " + shown + (type.code == 0 && byte.note ? " (Hz)" : "") + "\n";
+    if (const std::string shown = examples(byte); !shown.empty()) out += "  examples: " + shown + "\n";
     return out;
 }
 
@@ -129,8 +158,9 @@ std::string describeMarkdown() {
         const ModuleDescription* type = kel::moduleDescription(static_cast<uint8_t>(t));
         if (type == nullptr) continue;
         out += "\n## " + std::to_string(t) + " " + type->name() + "\n\n";
-        out += "A" + flagsText(type->flags).substr(1) + ": " + type->summary + ". Rows are " + layoutText(*type) + ".";
+        out += "A" + kindInFull(*type).substr(1) + ": " + type->summary + ". Rows are " + layoutText(*type) + ".";
         if (type->notes != nullptr) out += " " + std::string(type->notes);
+        if (isEffect(*type)) out += " " + std::string(kEffectTail);
         out += "\n\n| byte | column | sets | byte b to value | unit | range | neutral | 0xFF |\n";
         out += "|---|---|---|---|---|---|---|---|\n";
         for (uint32_t c = 0; c < type->byteCount; ++c) {
@@ -145,7 +175,7 @@ std::string describeMarkdown() {
 }
 
 std::string recipeSong(const ModuleDescription& type) {
-    const bool effect = (type.flags & kel::ModuleFlags::Source) == 0;
+    const bool effect = isEffect(type);
     const std::string name = recipeModuleName(type);
     std::string out = "tempo 580\nvolume 32768\n\n";
     if (effect) out += kTone;

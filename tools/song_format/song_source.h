@@ -34,6 +34,10 @@ struct SourcePattern {
     std::string name;  // may be empty
     SourcePlace at;
     std::vector<std::vector<uint8_t>> rows;  // full rows of the module's row length
+    // The columns its rows give, in their order, and the `columns` line that
+    // chose them (the module line when every column is given).
+    std::vector<uint32_t> columns;
+    SourcePlace columnsAt;
 };
 
 // A Sampler's `sample KEY "FILE"` line: the sound a row byte of KEY starts.
@@ -41,7 +45,7 @@ struct SourcePattern {
 struct SourceSample {
     uint8_t key = 0;
     std::string file;  // as written: relative to the source file, or absolute
-    SourcePlace at;
+    SourcePlace at;    // of the file's name
 };
 
 struct SourceModule {

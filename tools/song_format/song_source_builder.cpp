@@ -6,6 +6,8 @@
 
 #include "engine/song_check.h"
 #include "engine/song_image.h"
+#include "modules/generator/generator.h"
+#include "modules/module_catalog.h"
 #include "tools/song_format/image_writer.h"
 #include "tools/song_format/song_source_parser.h"
 
@@ -93,7 +95,7 @@ ImageTables tablesOf(const SongSource& song) {
     return t;
 }
 
-BuiltSong assemble(const SongSource& song) {
+BuiltSong assemble(const SongSource& song, uint64_t maxImageBytes) {
     ImageTables tables = tablesOf(song);
     const size_t m = song.modules.size();
     std::vector<std::vector<uint8_t>> data(m), patterns(m);
@@ -130,7 +132,7 @@ BuiltSong assemble(const SongSource& song) {
                                                   std::to_string(end) + " bytes the song's blocks need"};
         end = *song.size;
     }
-    if (end > kel::kMaxImageBytes) throw SourceError{{1, 1}, "the image would be " + std::to_string(end) + " bytes, far too large"};
+    if (end > maxImageBytes) throw SourceError{{1, 1}, "the image would be " + std::to_string(end) + " bytes, far too large"};
 
     ImageWriter image(end);
     image.put(0, writeTables(tables), {1, 1}, "the header and tables");
@@ -140,7 +142,7 @@ BuiltSong assemble(const SongSource& song) {
         image.put(patternsAt[k], patterns[k], song.modules[k].at, name + "'s patterns");
     }
     for (const SourceBytes& raw : song.rawBytes) image.put(raw.offset, raw.bytes, raw.at, "the bytes at " + std::to_string(raw.offset));
-    return BuiltSong{image.take(), std::nullopt, {}};
+    return BuiltSong{image.take(), std::nullopt, {}, {}};
 }
 
 // Where a problem the song check finds lies in the text.
@@ -217,28 +219,56 @@ std::string namedProblem(const SongSource& song, const kel::SongProblem& problem
 
 }  // namespace
 
-BuiltSong assembleSong(const SongSource& song) {
+BuiltSong assembleSong(const SongSource& song, uint64_t maxImageBytes) {
     try {
-        return assemble(song);
+        return assemble(song, maxImageBytes);
     } catch (const SourceError& error) {
-        return BuiltSong{{}, error, {}};
+        return BuiltSong{{}, error, {}, {}};
     }
 }
 
-BuiltSong buildSongSource(std::string_view text) {
-    std::variant<SongSource, SourceError> parsed = parseSongSource(text);
-    if (const SourceError* error = std::get_if<SourceError>(&parsed)) return BuiltSong{{}, *error, {}};
+BuiltSong buildSongSource(std::string_view text, uint64_t maxImageBytes) {
+    std::variant<SongSource, SourceError> parsed = parseSongSource(text, maxImageBytes);
+    if (const SourceError* error = std::get_if<SourceError>(&parsed)) return BuiltSong{{}, *error, {}, {}};
     const SongSource& song = std::get<SongSource>(parsed);
-    BuiltSong built = assembleSong(song);
+    BuiltSong built = assembleSong(song, maxImageBytes);
     if (built.error) return built;
     const kel::SongProblem problem = kel::checkSong(kel::SongImage{built.image.data(), built.image.size()});
-    if (problem.found()) return BuiltSong{{}, SourceError{placeOfProblem(song, problem), namedProblem(song, problem)}, {}};
+    if (problem.found()) return BuiltSong{{}, SourceError{placeOfProblem(song, problem), namedProblem(song, problem)}, {}, {}};
     for (const SourceModule& module : song.modules) built.samples.push_back(module.samples);
+    built.warnings = sourceWarnings(song);
     return built;
+}
+
+std::vector<SourceError> sourceWarnings(const SongSource& song) {
+    std::vector<SourceError> warnings;
+    for (const SourceModule& module : song.modules) {
+        // Every row a Generator receives sets its volume, 255 (full) where the
+        // columns leave vol out. The initial row starts no note, so its vol is
+        // never heard: 0 there says no more than that, 255 is what plays.
+        if (module.type != static_cast<uint8_t>(kel::ModuleType::Generator)) continue;
+        if (module.initialRow.size() <= kel::GenVolume) continue;
+        const uint8_t initial = module.initialRow[kel::GenVolume];
+        if (initial == 0 || initial == 0xFF) continue;
+        for (const SourcePattern& pattern : module.patterns) {
+            const auto& columns = pattern.columns;
+            if (std::find(columns.begin(), columns.end(), uint32_t{kel::GenVolume}) != columns.end()) continue;
+            warnings.push_back({pattern.columnsAt,
+                                "module " + module.name + ": its initial vol " + std::to_string(initial) +
+                                    " is never heard: these columns leave vol out, so every row sets it to 255 "
+                                    "(full level); add vol to them to keep a level"});
+            break;
+        }
+    }
+    return warnings;
 }
 
 std::string sourceErrorText(const std::string& file, const SourceError& error) {
     return file + ":" + std::to_string(error.at.line) + ":" + std::to_string(error.at.column) + ": " + error.message;
+}
+
+std::string sourceWarningText(const std::string& file, const SourceError& warning) {
+    return sourceErrorText(file, {warning.at, "warning: " + warning.message});
 }
 
 }  // namespace zul

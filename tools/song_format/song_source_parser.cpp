@@ -11,6 +11,7 @@
 #include "modules/module_catalog.h"
 #include "tools/song_format/decimal_number.h"
 #include "tools/song_format/note_names.h"
+#include "tools/song_format/route_levels.h"
 #include "tools/song_format/source_lines.h"
 
 namespace zul {
@@ -122,6 +123,8 @@ struct PendingOrder {
 
 class Parser {
 public:
+    explicit Parser(uint64_t maxImageBytes) : maxImageBytes_(maxImageBytes) {}
+
     SongSource parse(std::string_view text) {
         SourceLineReader lines(text);
         SourceLine line;
@@ -163,11 +166,11 @@ private:
             song_.positionsPlace = t[0].at;
         } else if (word == "size") {
             expectCount(t, 2, "size N");
-            song_.size = static_cast<uint32_t>(number(t[1], kMaxImageBytes, "size"));
+            song_.size = static_cast<uint32_t>(number(t[1], maxImageBytes_, "size"));
             song_.sizePlace = t[0].at;
         } else if (word == "bytes") {
             if (t.size() < 2) fail(t[0], "expected: bytes OFFSET HEX…");
-            SourceBytes raw{static_cast<uint32_t>(number(t[1], kMaxImageBytes, "offset")), {}, t[0].at};
+            SourceBytes raw{static_cast<uint32_t>(number(t[1], maxImageBytes_, "offset")), {}, t[0].at};
             appendHex(t, 2, raw.bytes);
             song_.rawBytes.push_back(std::move(raw));
         } else if (word == "module") {
@@ -187,8 +190,8 @@ private:
     // makes more than the largest image.
     void make(uint64_t bytes, const Token& token) {
         made_ += bytes;
-        if (made_ > kMaxImageBytes)
-            fail(token, "the song grows beyond " + std::to_string(kMaxImageBytes) + " bytes, the most an image holds");
+        if (made_ > maxImageBytes_)
+            fail(token, "the song grows beyond " + std::to_string(maxImageBytes_) + " bytes, the most an image holds");
     }
 
     void appendHex(const std::vector<Token>& t, size_t first, std::vector<uint8_t>& out) {
@@ -240,6 +243,7 @@ private:
         module.initialRow.assign(module.layout.rowLength(), 0xFF);
         columns_.clear();
         for (uint32_t c = 0; c < module.layout.rowLength(); ++c) columns_.push_back(c);
+        columnsAt_ = module.at;
         song_.modules.push_back(std::move(module));
         context_ = Context::Module;
     }
@@ -259,7 +263,7 @@ private:
             appendHex(t, 1, module.data);
         } else if (word == "data-at" || word == "patterns-at") {
             expectCount(t, 2, word == "data-at" ? "data-at OFFSET" : "patterns-at OFFSET");
-            const uint32_t offset = static_cast<uint32_t>(number(t[1], kMaxImageBytes, "offset"));
+            const uint32_t offset = static_cast<uint32_t>(number(t[1], maxImageBytes_, "offset"));
             if (word == "data-at") {
                 module.dataAt = offset;
                 module.dataAtPlace = t[0].at;
@@ -276,6 +280,7 @@ private:
                 if (*c >= n) fail(t[i], "column " + t[i].text + " is beyond the module's " + std::to_string(n) + "-byte rows");
                 columns_.push_back(*c);
             }
+            columnsAt_ = t[0].at;
         } else if (word == "initial") {
             std::vector<Token> values;
             for (size_t i = 1; i < t.size(); ++i)
@@ -292,6 +297,8 @@ private:
             make(uint64_t{16} * n, t[0]);
             SourcePattern pattern;
             pattern.at = t[0].at;
+            pattern.columns = columns_;
+            pattern.columnsAt = columnsAt_;
             size_t i = 1;
             if (i < t.size() && isDigits(t[i].text)) {
                 if (parseUnsigned(t[i].text).value_or(UINT64_MAX) != module.patterns.size())
@@ -323,7 +330,7 @@ private:
         const std::string& file = t[2].text;
         if (file.size() < 3 || file.front() != '"' || file.back() != '"')
             fail(t[2], "the file is written in quotes: sample KEY \"FILE\"");
-        module.samples.push_back({key, file.substr(1, file.size() - 2), t[0].at});
+        module.samples.push_back({key, file.substr(1, file.size() - 2), t[2].at});
     }
 
     void parseEnvelope(SourceModule& module, const std::vector<Token>& t) {
@@ -403,9 +410,9 @@ private:
         for (size_t i = 4; i < t.size(); i += 2) {
             if (i + 1 >= t.size()) fail(t[i], "\"" + t[i].text + "\" needs a value");
             if (t[i].text == "gain")
-                route.gain = level(t[i + 1], 0.0, "gain");
+                route.gain = level(t[i + 1], RouteLevel::Gain, "gain");
             else if (t[i].text == "pan")
-                route.pan = level(t[i + 1], 1.0, "pan");
+                route.pan = level(t[i + 1], RouteLevel::Pan, "pan");
             else
                 fail(t[i], "\"" + t[i].text + "\" is not gain or pan");
         }
@@ -413,15 +420,15 @@ private:
         pendingRoutes_.push_back({t[1], t[3]});
     }
 
-    // A whole number is the stored value; a number with a point is a factor
-    // of 16384 (plus `offset`: pans run from -1.0 to 1.0).
-    static uint16_t level(const Token& token, double offset, const char* what) {
+    // A whole number is the stored value; a number with a point is a gain
+    // factor or a pan from -1.0 (route_levels.h).
+    static uint16_t level(const Token& token, RouteLevel kind, const char* what) {
         if (token.text.find('.') == std::string::npos) return static_cast<uint16_t>(number(token, 65535, what));
         const std::optional<double> value = parseDecimal(token.text);
         if (!value) fail(token, std::string(what) + " must be a number, not \"" + token.text + "\"");
-        const double units = std::nearbyint((*value + offset) * 16384.0);
-        if (!(units >= 0 && units <= 65535)) fail(token, std::string(what) + " " + token.text + " is out of range");
-        return static_cast<uint16_t>(units);
+        const std::optional<uint16_t> units = routeLevelUnits(kind, *value);
+        if (!units) fail(token, std::string(what) + " " + token.text + " is out of range: a " + what + " runs " + routeLevelRange(kind));
+        return *units;
     }
 
     void parseTrack(const std::vector<Token>& t) {
@@ -513,11 +520,11 @@ private:
         fail(token, "module " + module.name + " (track " + track.name + ") has no pattern " + text);
     }
 
-    static constexpr uint64_t kMaxImageBytes = kel::kMaxImageBytes;
-
+    const uint64_t maxImageBytes_;
     SongSource song_;
     Context context_ = Context::Top;
     std::vector<uint32_t> columns_;
+    SourcePlace columnsAt_;
     std::optional<uint16_t> positions_;
     std::vector<PendingRoute> pendingRoutes_;
     std::vector<PendingTrack> pendingTracks_;
@@ -527,9 +534,9 @@ private:
 
 }  // namespace
 
-std::variant<SongSource, SourceError> parseSongSource(std::string_view text) {
+std::variant<SongSource, SourceError> parseSongSource(std::string_view text, uint64_t maxImageBytes) {
     try {
-        return Parser().parse(text);
+        return Parser(maxImageBytes).parse(text);
     } catch (const SourceError& error) {
         return error;
     }

@@ -2,6 +2,7 @@
 // SongSource. Names are resolved here; layout and the song check are the
 // assembler's.
 #pragma once
+#include <cstdint>
 #include <string_view>
 #include <variant>
 
@@ -9,7 +10,10 @@
 
 namespace zul {
 
-std::variant<SongSource, SourceError> parseSongSource(std::string_view text);
+// Nothing is made beyond maxImageBytes (sizes, offsets, the bytes of the
+// blocks): the largest image by default, less where a caller wants less.
+std::variant<SongSource, SourceError> parseSongSource(std::string_view text,
+                                                      uint64_t maxImageBytes = kel::kMaxImageBytes);
 
 // True when the first token of the text is a keyword of the format and the
 // text has no NUL byte: a file that is song source, not an image.

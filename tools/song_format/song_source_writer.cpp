@@ -30,9 +30,6 @@ std::string hexBytes(const uint8_t* bytes, size_t count) {
     return out;
 }
 
-std::string moduleName(const kel::SongImage& image, int k) { return writtenModuleName(image, k); }
-std::string trackName(int t) { return writtenTrackName(t); }
-
 std::string cellText(uint8_t type, uint32_t column, uint8_t value) {
     if (value == 0xFF) return ".";
     if (isNoteColumn(type, column))
@@ -42,7 +39,8 @@ std::string cellText(uint8_t type, uint32_t column, uint8_t value) {
 
 class Writer {
 public:
-    explicit Writer(const kel::SongImage& image) : image_(image), header_(image.header()), layout_(analyseLayout(image)) {}
+    Writer(const kel::SongImage& image, const SourceNames& names)
+        : image_(image), header_(image.header()), layout_(analyseLayout(image)), names_(names) {}
 
     std::string write() {
         out_ += "# Kelvatry song source (zul dump). Build it with: zul build FILE -o IMAGE\n";
@@ -66,6 +64,20 @@ public:
 private:
     void line(const std::string& text) { out_ += text + "\n"; }
 
+    std::string moduleName(int k) const {
+        return names_.modules.size() == size_t{header_.moduleCount} ? names_.modules[static_cast<size_t>(k)]
+                                                            : writtenModuleName(image_, k);
+    }
+    std::string trackName(int t) const {
+        return names_.tracks.size() == size_t{header_.trackCount} ? names_.tracks[static_cast<size_t>(t)] : writtenTrackName(t);
+    }
+    // Empty when the pattern has no name.
+    std::string patternName(int k, uint32_t p) const {
+        if (names_.patterns.size() != size_t{header_.moduleCount}) return {};
+        const std::vector<std::string>& names = names_.patterns[static_cast<size_t>(k)];
+        return p < names.size() ? names[p] : std::string();
+    }
+
     void writeSignature() {
         const uint8_t* s = image_.bytes;
         if (std::equal(s, s + 4, kel::kSignature)) return;
@@ -81,12 +93,15 @@ private:
         const kel::ModuleRecord record = image_.module(k);
         const RowLayout layout{record.voiceCount, record.fixedBytes, record.bytesPerVoice};
         const RowLayout usual = defaultRowLayout(record.type);
-        std::string head = "module " + moduleName(image_, k) + " " + moduleTypeName(record.type);
+        std::string head = "module " + moduleName(k) + " " + moduleTypeName(record.type);
         if (layout.voices != usual.voices) head += " voices " + std::to_string(layout.voices);
         if (layout.fixedBytes != usual.fixedBytes) head += " fixed " + std::to_string(layout.fixedBytes);
         if (layout.bytesPerVoice != usual.bytesPerVoice) head += " pervoice " + std::to_string(layout.bytesPerVoice);
         out_ += "\n";
         line(head);
+        if (static_cast<size_t>(k) < names_.samples.size())
+            for (const SourceSample& sample : names_.samples[static_cast<size_t>(k)])
+                line("  sample " + std::to_string(sample.key) + " \"" + sample.file + "\"");
         if (hasEnvelopeData(record.type)) writeEnvelopes(image_.bytes + record.moduleDataOffset);
         const std::vector<uint8_t>& data = layout_.dataBytes[k];
         for (size_t i = 0; i < data.size(); i += kRawLineBytes)
@@ -149,12 +164,12 @@ private:
         line("  #      " + header(all));
         line("  initial" + values(all, [&](uint32_t c) { return block[c]; }));
         for (uint32_t p = 0; p < patterns; ++p) {
-            line("  pattern " + std::to_string(p));
+            const std::string name = patternName(k, p);
+            line("  pattern " + std::to_string(p) + (name.empty() ? "" : " " + name));
             line("    #  " + header(used));
             for (uint32_t r = 0; r < 16; ++r)
                 line("    " + padLeft(std::to_string(r) + ":", 3) + values(used, [&](uint32_t c) { return cell(c, p, r); }));
         }
-        (void)k;
     }
 
     static size_t width(uint8_t type, uint32_t column) { return std::max<size_t>(3, columnName(type, column).size()); }
@@ -168,8 +183,8 @@ private:
 
     void writeRoute(int r) {
         const kel::RouteRecord route = image_.route(r);
-        std::string text = "route " + moduleName(image_, route.source - 1) + " -> " +
-                           (route.destination == 0 ? std::string("master") : moduleName(image_, route.destination - 1)) +
+        std::string text = "route " + moduleName(route.source - 1) + " -> " +
+                           (route.destination == 0 ? std::string("master") : moduleName(route.destination - 1)) +
                            " gain " + std::to_string(route.gain);
         if (route.destination == 0 || route.pan != 16384) text += " pan " + std::to_string(route.pan);
         line(text);
@@ -178,11 +193,12 @@ private:
     void writeTracks() {
         out_ += "\n";
         const int tracks = header_.trackCount;
-        for (int t = 0; t < tracks; ++t) line("track " + trackName(t) + " " + moduleName(image_, image_.trackModule(t) - 1));
+        for (int t = 0; t < tracks; ++t) line("track " + trackName(t) + " " + moduleName(image_.trackModule(t) - 1));
         std::vector<std::vector<std::string>> cells(header_.orderLength, std::vector<std::string>(tracks));
         std::vector<size_t> widths(tracks);
         for (int t = 0; t < tracks; ++t) {
-            const uint32_t patterns = image_.module(image_.trackModule(t) - 1).patternCount;
+            const int module = image_.trackModule(t) - 1;
+            const uint32_t patterns = image_.module(module).patternCount;
             widths[t] = trackName(t).size();
             for (int p = 0; p < header_.orderLength; ++p) {
                 const uint8_t e = image_.orderEntry(t, p);
@@ -191,8 +207,11 @@ private:
                     text = ".";
                 else if (e == kel::kMuteEntry)
                     text = "x";
-                else if (kel::isPatternEntry(e) && e - uint32_t{kel::kFirstPatternEntry} < patterns)
-                    text = std::to_string(e - kel::kFirstPatternEntry);
+                else if (kel::isPatternEntry(e) && e - uint32_t{kel::kFirstPatternEntry} < patterns) {
+                    const uint32_t pattern = e - uint32_t{kel::kFirstPatternEntry};
+                    text = patternName(module, pattern);
+                    if (text.empty()) text = std::to_string(pattern);
+                }
                 else
                     text = "=" + std::to_string(e);
                 widths[t] = std::max(widths[t], text.size());
@@ -213,6 +232,7 @@ private:
     const kel::SongImage& image_;
     const kel::SongHeader header_;
     const ImageLayout layout_;
+    const SourceNames& names_;
     std::string out_;
 };
 
@@ -225,6 +245,6 @@ std::string writtenModuleName(const kel::SongImage& image, int k) {
 
 std::string writtenTrackName(int t) { return "t" + std::to_string(t + 1); }
 
-std::string writeSongSource(const kel::SongImage& image) { return Writer(image).write(); }
+std::string writeSongSource(const kel::SongImage& image, const SourceNames& names) { return Writer(image, names).write(); }
 
 }  // namespace zul

@@ -4,16 +4,16 @@
 
 #include "tools/zul/commands.h"
 #include "tools/zul/song_input.h"
-#include "tools/zul/zul_error.h"
 
 namespace zul {
 
 void addCheckCommand(CLI::App& zul) {
-    CLI::App* check = zul.add_subcommand("check", "Check that a song image is valid: prints ok, or the first problem");
+    CLI::App* check = zul.add_subcommand(
+        "check", "Check that a song is valid: prints ok, or the first problem (and a source's warnings)");
     auto path = std::make_shared<std::string>();
-    check->add_option("SONG", *path, "Song image file")->required();
+    check->add_option("SONG", *path, "Song image or source file, - for standard input")->required();
     check->callback([path] {
-        readCheckedSong(*path);
+        printSourceWarnings(readCheckedSong(*path));
         std::printf("ok\n");
     });
 }

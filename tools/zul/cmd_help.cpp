@@ -10,14 +10,27 @@ namespace zul {
 
 const char* const kComposersWay = R"(
 A composer's way of working, on song source (FILE.ksong):
-  zul play FILE --watch                     play it, building it again on every save
+  zul play FILE --watch                     play it, building it again on every save of it or its sound files
   zul play FILE --from 40 --to 48 --loop    loop order positions 40 to 47 (positions and rows count from 0)
   zul play FILE --from 40:8                 start at position 40, row 8, in the state the song has there
   zul play FILE --solo lead --mute 3        hear the module named lead (and its effects); silence module 3
   zul render FILE --stems stems/            one WAV per route into the master mix
 On a terminal, while playing: space pauses, the left and right arrows move one position,
-0-9 mute the module of track 0-9, Enter or q stops.
+the key the status line shows before a track (0-9, then a-z but q) mutes or unmutes its module,
+whatever muted it, and Enter or q stops.
 zul help COMMAND shows the options of one command.)";
+
+bool isCommand(const CLI::App& zul, const std::string& word) {
+    for (const CLI::App* each : zul.get_subcommands({}))
+        if (each->check_name(word)) return true;
+    return false;
+}
+
+std::string unknownCommandText(const CLI::App& zul, const std::string& word) {
+    std::string names;
+    for (const CLI::App* each : zul.get_subcommands({})) names += (names.empty() ? "" : ", ") + each->get_name();
+    return "there is no command " + word + "; the commands are " + names + " (zul help COMMAND shows one)";
+}
 
 void addHelpCommand(CLI::App& zul) {
     auto command = std::make_shared<std::string>();
@@ -32,15 +45,8 @@ void addHelpCommand(CLI::App& zul) {
             show(&zul, zul.get_name());
             return;
         }
-        CLI::App* sub = nullptr;
-        try {
-            sub = zul.get_subcommand(*command);
-        } catch (const CLI::OptionNotFound&) {
-            std::string names;
-            for (const CLI::App* each : zul.get_subcommands({}))
-                names += (names.empty() ? "" : ", ") + each->get_name();
-            throw InputError("zul has no command " + *command + "; its commands are " + names);
-        }
+        if (!isCommand(zul, *command)) throw InputError(unknownCommandText(zul, *command));
+        const CLI::App* sub = zul.get_subcommand(*command);
         show(sub, zul.get_name() + " " + sub->get_name());
     });
 }

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -6,6 +7,7 @@
 #include "engine/player_state.h"
 #include "tools/zul/commands.h"
 #include "tools/song_format/module_columns.h"
+#include "tools/song_format/route_levels.h"
 #include "modules/module_catalog.h"
 #include "tools/zul/sample_option.h"
 #include "tools/zul/song_input.h"
@@ -15,25 +17,34 @@ namespace zul {
 
 namespace {
 
+// The widest of `names` and `least`, for a column of names.
+int widthOf(const std::vector<std::string>& names, size_t least) {
+    size_t width = least;
+    for (const std::string& name : names) width = std::max(width, name.size());
+    return static_cast<int>(width);
+}
+
+const char* name(const std::vector<std::string>& names, int k) { return names[static_cast<size_t>(k)].c_str(); }
 
 // Each Sampler's keys: the sound's length and the file, with where it was named.
 void printSamples(const SongInput& song, const SongSamples& samples) {
     if (!samples.hasSampler) return;
-    std::printf("\nsamples\n  %-16s  %4s  %9s  %8s  %s\n", "module", "key", "samples", "seconds", "file (named at)");
+    const int w = widthOf(song.moduleNames, 6);
+    std::printf("\nsamples\n  %-*s  %4s  %9s  %8s  %s\n", w, "module", "key", "samples", "seconds", "file (named at)");
     const kel::SongImage image = song.image();
     for (size_t k = 0; k < samples.modules.size(); ++k) {
-        const uint8_t type = image.module(static_cast<int>(k)).type;
-        if (type != static_cast<uint8_t>(kel::ModuleType::Sampler)) continue;
-        char module[32];
-        std::snprintf(module, sizeof module, "%zu %s", k + 1, moduleTypeName(type).c_str());
-        if (samples.modules[k].empty()) std::printf("  %-16s  no sounds\n", module);
+        if (image.module(static_cast<int>(k)).type != static_cast<uint8_t>(kel::ModuleType::Sampler)) continue;
+        const char* module = name(song.moduleNames, static_cast<int>(k));
+        if (samples.modules[k].empty()) std::printf("  %-*s  no sounds\n", w, module);
         for (const SamplerSound& sound : samples.modules[k])
-            std::printf("  %-16s  %4u  %9zu  %8.3f  %s (%s)\n", module, sound.key, sound.samples->size(),
+            std::printf("  %-*s  %4u  %9zu  %8.3f  %s (%s)\n", w, module, sound.key, sound.samples->size(),
                         static_cast<double>(sound.samples->size()) / kel::kSampleRate, sound.file.c_str(),
                         sound.origin.c_str());
     }
 }
 
+// Modules, routes and tracks by the names the source gives them (for an
+// image, the names zul dump gives them), numbered from 1 in image order.
 void printInfo(const SongInput& song, const SongSamples& samples) {
     const kel::SongImage image = song.image();
     const kel::SongHeader h = image.header();
@@ -47,31 +58,39 @@ void printInfo(const SongInput& song, const SongSamples& samples) {
                 static_cast<int>(loopSeconds) / 60, loopSeconds - 60 * (static_cast<int>(loopSeconds) / 60));
     std::printf("  master volume %u (gain %.4f)\n\n", h.masterVolume, h.masterVolume / 65535.0);
 
-    std::printf("modules\n  %3s  %-9s  %8s  %6s  %9s  %11s  %11s\n", "#", "type", "patterns", "voices", "row bytes",
-                "patterns at", "data at");
+    const std::vector<std::string>& modules = song.moduleNames;
+    const int mw = widthOf(modules, 6);
+    std::printf("modules\n  %3s  %-*s  %-9s  %8s  %6s  %9s  %11s  %11s\n", "#", mw, "module", "type", "patterns", "voices",
+                "row bytes", "patterns at", "data at");
     for (int k = 0; k < h.moduleCount; ++k) {
         const kel::ModuleRecord m = image.module(k);
-        std::printf("  %3d  %-9s  %8u  %6u  %9u  %11u  %11u\n", k + 1, moduleTypeName(m.type).c_str(), m.patternCount, m.voiceCount,
-                    m.rowLength(), m.patternDataOffset, m.moduleDataOffset);
+        std::printf("  %3d  %-*s  %-9s  %8u  %6u  %9u  %11u  %11u\n", k + 1, mw, name(modules, k),
+                    moduleTypeName(m.type).c_str(), m.patternCount, m.voiceCount, m.rowLength(), m.patternDataOffset,
+                    m.moduleDataOffset);
     }
 
-    std::printf("\nroutes\n  %3s  %-14s  %14s  %s\n", "#", "from -> to", "gain", "pan");
+    std::vector<std::string> paths;
     for (int r = 0; r < h.routeCount; ++r) {
         const kel::RouteRecord route = image.route(r);
-        char path[32];
-        if (route.destination == 0)
-            std::snprintf(path, sizeof path, "%3u -> master", route.source);
-        else
-            std::snprintf(path, sizeof path, "%3u -> %u", route.source, route.destination);
+        paths.push_back(modules[route.source - 1u] + " -> " +
+                        (route.destination == 0 ? std::string("master") : modules[route.destination - 1u]));
+    }
+    const int pw = widthOf(paths, 10);
+    std::printf("\nroutes\n  %3s  %-*s  %14s  %s\n", "#", pw, "from -> to", "gain", "pan");
+    for (int r = 0; r < h.routeCount; ++r) {
+        const kel::RouteRecord route = image.route(r);
         char gain[32];
         std::snprintf(gain, sizeof gain, "%.3f (%u)", route.gain / 16384.0, route.gain);
         if (route.destination == 0)
-            std::printf("  %3d  %-14s  %14s  %+.3f (%u)\n", r + 1, path, gain, route.pan / 16384.0 - 1.0, route.pan);
+            std::printf("  %3d  %-*s  %14s  %s\n", r + 1, pw, paths[static_cast<size_t>(r)].c_str(), gain,
+                        panText(route.pan).c_str());
         else
-            std::printf("  %3d  %-14s  %14s\n", r + 1, path, gain);
+            std::printf("  %3d  %-*s  %14s\n", r + 1, pw, paths[static_cast<size_t>(r)].c_str(), gain);
     }
 
-    std::printf("\ntracks\n  %3s  %-16s  %8s  %6s  %s\n", "#", "module", "patterns", "muted", "first pattern at");
+    const int tw = widthOf(song.trackNames, 5);
+    std::printf("\ntracks\n  %3s  %-*s  %-*s  %8s  %6s  %s\n", "#", tw, "track", mw, "module", "patterns", "muted",
+                "first pattern at");
     for (int t = 0; t < h.trackCount; ++t) {
         const int m = image.trackModule(t);
         int played = 0, muted = 0, first = -1;
@@ -83,12 +102,8 @@ void printInfo(const SongInput& song, const SongSamples& samples) {
                 if (first < 0) first = p;
             }
         }
-        char module[32];
-        std::snprintf(module, sizeof module, "%d %s", m, moduleTypeName(image.module(m - 1).type).c_str());
-        if (first >= 0)
-            std::printf("  %3d  %-16s  %8d  %6d  position %d\n", t + 1, module, played, muted, first);
-        else
-            std::printf("  %3d  %-16s  %8d  %6d  -\n", t + 1, module, played, muted);
+        std::printf("  %3d  %-*s  %-*s  %8d  %6d  %s\n", t + 1, tw, name(song.trackNames, t), mw, name(modules, m - 1),
+                    played, muted, first >= 0 ? ("position " + std::to_string(first)).c_str() : "-");
     }
     printSamples(song, samples);
 }
@@ -99,7 +114,7 @@ void addInfoCommand(CLI::App& zul) {
     CLI::App* info = zul.add_subcommand("info", "Show a song's header, modules, routes, tracks and its Samplers' sounds");
     auto path = std::make_shared<std::string>();
     auto options = std::make_shared<std::vector<std::string>>();
-    info->add_option("SONG", *path, "Song image file (default: the embedded song)");
+    info->add_option("SONG", *path, "Song image or source file, - for standard input (default: the embedded song)");
     addSampleOption(*info, *options);
     info->callback([path, options] {
         const SongInput song = readCheckedSong(*path);

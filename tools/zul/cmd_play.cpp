@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/console_wait.h"
+#include "tools/zul/input_file.h"
 #include "tools/zul/module_choice.h"
 #include "tools/zul/play_status.h"
 #include "tools/zul/sample_option.h"
@@ -40,6 +41,7 @@ struct PlayOptions {
 // The song being played, as the options and the keyboard have it heard.
 struct LiveSong {
     SongInput input;
+    ChosenModules chosen;  // --solo and --mute, then the keys
     HeardSong heard;
     SongSection section;
     uint64_t passes = 1;
@@ -47,15 +49,15 @@ struct LiveSong {
     std::shared_ptr<const SongSamples> samples;
 };
 
-LiveSong liveSong(SongInput input, const PlayOptions& options, const std::vector<int>& keyMuted) {
+LiveSong liveSong(SongInput input, const PlayOptions& options, ChosenModules chosen) {
     auto samples = std::make_shared<const SongSamples>(loadSongSamples(input, options.samples));
-    HeardSong heard = heardSong(input, options.choice, keyMuted);
+    HeardSong heard = heardSong(input, chosen);
     // Without --to or --loop the song plays on through its loops until stopped.
     SongSection section{0, kEndless};
     if (!options.section.from.empty() || !options.section.to.empty() || options.loop)
         section = songSection(options.section, heard.header, heard.rowFrames);
     if (!options.loop && options.section.to.empty()) section.to = kEndless;
-    return LiveSong{std::move(input), std::move(heard), section, options.loop ? 0u : 1u, std::move(samples)};
+    return LiveSong{std::move(input), std::move(chosen), std::move(heard), section, options.loop ? 0u : 1u, std::move(samples)};
 }
 
 std::unique_ptr<SectionStream> streamOf(const LiveSong& song, int threads, uint64_t startAt) {
@@ -67,32 +69,66 @@ std::unique_ptr<SectionStream> streamOf(const LiveSong& song, int threads, uint6
     return std::make_unique<SectionStream>(song.heard.bytes, song.section, song.passes, threads, prepare, startAt);
 }
 
-// The modules the keyboard mutes: those of the tracks whose bit is set.
-std::vector<int> modulesOfTracks(const SongInput& song, uint64_t tracks) {
-    std::vector<int> modules;
-    const kel::SongImage image = song.image();
+// Bit t: the module of track t is left unheard by the choice.
+uint64_t unheardTracks(const LiveSong& song) {
+    const kel::SongImage image = song.input.image();
+    const std::vector<bool> heard = heardModules(image, song.chosen);
+    uint64_t tracks = 0;
     for (int t = 0; t < image.header().trackCount && t < 64; ++t)
-        if (tracks >> t & 1) modules.push_back(image.trackModule(t) - 1);
-    return modules;
+        if (!heard[static_cast<size_t>(image.trackModule(t) - 1)]) tracks |= uint64_t{1} << t;
+    return tracks;
 }
 
-// When and how big the song file was, to notice a save.
+// When and how big the song file was, and what kind of file, to notice a
+// save (or a FIFO put in its place).
 std::string fileStamp(const std::string& path) {
     std::error_code error;
+    const auto type = std::filesystem::status(path, error).type();
     const auto time = std::filesystem::last_write_time(path, error);
-    const auto size = std::filesystem::file_size(path, error);
-    return error ? std::string() : std::to_string(time.time_since_epoch().count()) + "/" + std::to_string(size);
+    if (error) return std::string();
+    const auto size = type == std::filesystem::file_type::regular ? std::filesystem::file_size(path, error) : 0;
+    return std::to_string(time.time_since_epoch().count()) + "/" + std::to_string(size) + "/" +
+           std::to_string(static_cast<int>(type));
 }
 
-void runPlay(const PlayOptions& options) {
-    if (options.watch && options.song.empty()) throw InputError("zul play --watch needs a song file to watch");
-    uint64_t keyMuted = 0;
-    LiveSong song = liveSong(readCheckedSong(options.song), options, {});
+// What --watch watches: the song file and the sound files it and --sample name.
+std::vector<std::string> watchedFiles(const LiveSong& song, const PlayOptions& options) {
+    std::vector<std::string> files{options.song};
+    for (const std::vector<SourceSample>& lines : song.input.samples)
+        for (const SourceSample& line : lines) files.push_back(line.file);
+    for (const std::string& option : options.samples) files.push_back(parseSampleOption(option).file);
+    return files;
+}
+
+std::string filesStamp(const std::vector<std::string>& files) {
+    std::string stamp;
+    for (const std::string& file : files) stamp += fileStamp(file) + "|";
+    return stamp;
+}
+
+void runPlay(PlayOptions& options) {
+    if (options.watch && options.song.empty()) throw InputError("--watch needs a song file to watch");
+    if (options.song == kStandardInput)
+        throw InputError("zul play reads its keys from standard input: give the song as a file");
+    // More threads than the machine runs at once only take turns on its cores.
+    if (options.threads > kel::hardwareThreads()) {
+        std::fprintf(stderr, "--threads %d: this machine runs %d threads at once, so %d render\n", options.threads,
+                     kel::hardwareThreads(), kel::hardwareThreads());
+        options.threads = kel::hardwareThreads();
+    }
+    // A watched file is read again while the song plays: only a regular
+    // file, which never keeps the reader waiting.
+    const InputKind files = options.watch ? InputKind::Regular : InputKind::Any;
+    SongInput input = readCheckedSong(options.song, files);
+    ChosenModules chosen = chooseModules(input.moduleNames, options.choice);
+    LiveSong song = liveSong(std::move(input), options, std::move(chosen));
+    printSourceWarnings(song.input);
     reportSongSamples(song.input, *song.samples, !options.samples.empty());
-    std::string stamp = options.watch ? fileStamp(options.song) : std::string();
+    std::vector<std::string> watched = options.watch ? watchedFiles(song, options) : std::vector<std::string>{};
+    std::string stamp = filesStamp(watched);
     StreamPlayback playback(streamOf(song, options.threads, 0));
     if (const char* failure = playback.start())
-        throw InputError("zul play: " + std::string(failure) + " (" + playback.error() +
+        throw InputError(std::string(failure) + " (" + playback.error() +
                          "); `zul render` can write the song to a WAV file instead");
 
     const bool live = isatty(STDERR_FILENO);
@@ -102,7 +138,7 @@ void runPlay(const PlayOptions& options) {
     const bool keys = live && isatty(STDIN_FILENO);
 #endif
     std::fprintf(stderr, "Playing %s: %s\n", song.input.name.c_str(),
-                 keys ? "space pauses, arrows move, 0-9 mute a track; Enter or q stops."
+                 keys ? "space pauses, arrows move, the key before a track's name mutes or unmutes it; Enter or q stops."
                       : "Enter, Ctrl-D or Ctrl-C stops.");
     bool paused = false;
     uint64_t pausedAt = 0;
@@ -132,12 +168,20 @@ void runPlay(const PlayOptions& options) {
         playback.releaseOldStreams();
         const StreamPosition now = playback.position();
         if (now.ended) return false;
-        if (options.watch && fileStamp(options.song) != stamp) {
-            stamp = fileStamp(options.song);
+        if (options.watch && filesStamp(watched) != stamp) {
+            stamp = filesStamp(watched);
             try {
-                song = liveSong(readCheckedSong(options.song), options, modulesOfTracks(song.input, keyMuted));
+                SongInput input = readCheckedSong(options.song, files);
+                // What was muted or soloed stays so, module by module name.
+                ChosenModules chosen = chooseByName(song.chosen, song.input.moduleNames, input.moduleNames);
+                song = liveSong(std::move(input), options, std::move(chosen));
+                watched = watchedFiles(song, options);
+                stamp = filesStamp(watched);
                 playFrom(now.songFrame);
-                if (live) say("zul play: " + options.song + " built again, playing on");
+                if (live) {
+                    for (const std::string& warning : song.input.warnings) say(warning);
+                    say(options.song + " built again, playing on");
+                }
             } catch (const InputError& problem) {
                 if (live) say(problem.what());
             }
@@ -150,7 +194,7 @@ void runPlay(const PlayOptions& options) {
         state.sectionFrom = song.section.from;
         state.sectionFrames = song.section.to == kEndless ? 0 : song.section.frames();
         state.soundingTracks = now.soundingTracks;
-        state.keyMuted = keyMuted;
+        state.unheard = unheardTracks(song);
         state.peak = now.peak;
         state.paused = paused;
         show(statusLine(clock, song.input.trackNames, state));
@@ -176,16 +220,17 @@ void runPlay(const PlayOptions& options) {
                 }
                 if (press.key == Key::Back) playFrom(position == 0 ? 0 : (position - 1) * positionFrames);
                 if (press.key == Key::Forward) playFrom((position + 1) * positionFrames);
-                if (press.key == Key::Digit && press.digit < song.heard.header.trackCount) {
-                    keyMuted ^= uint64_t{1} << press.digit;
-                    playback.changeImage(heardSong(song.input, options.choice, modulesOfTracks(song.input, keyMuted)).bytes);
+                if (press.key == Key::Track && press.track < song.heard.header.trackCount) {
+                    toggleModule(song.input.image(), song.chosen, song.input.image().trackModule(press.track) - 1);
+                    song.heard = heardSong(song.input, song.chosen);
+                    playback.changeImage(song.heard.bytes);
                 }
             }
         }
     }
     const std::string lost = playback.stop();
     if (live) std::fprintf(stderr, "\n");
-    if (!lost.empty()) std::fprintf(stderr, "zul play: %s\n", lost.c_str());
+    if (!lost.empty()) std::fprintf(stderr, "%s\n", lost.c_str());
 }
 
 }  // namespace
@@ -204,9 +249,10 @@ void addPlayCommand(CLI::App& zul) {
         ->allow_extra_args(false);
     command->add_option("--mute", options->choice.mute, "Silence this module (name or number), which keeps running; repeatable")
         ->allow_extra_args(false);
-    command->add_option("--threads", options->threads, "Threads that render (default 1)")->check(CLI::Range(1, 256));
+    command->add_option("--threads", options->threads, "Threads that render (default 1, at most one per core)")->check(CLI::Range(1, 256));
     command->add_flag("--watch", options->watch,
-                      "Build the song file again whenever it is saved and play on at the same row (keeps the old song if it fails)");
+                      "Build the song file again whenever it or a sound file it names is saved and play on at the same row "
+                      "(keeps the old song if it fails)");
     addSampleOption(*command, options->samples);
     command->callback([options] { runPlay(*options); });
 }

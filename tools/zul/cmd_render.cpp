@@ -1,6 +1,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <cstdio>
 #include <memory>
@@ -9,6 +10,7 @@
 
 #include "engine/offline_render.h"
 #include "tools/zul/commands.h"
+#include "tools/zul/input_file.h"
 #include "tools/zul/module_choice.h"
 #include "tools/zul/pcm_output.h"
 #include "tools/zul/render_length.h"
@@ -81,18 +83,35 @@ std::string clippingText(const RenderStats& stats, uint64_t songFrame, int32_t r
            " into the song)";
 }
 
-void drawProgress(uint64_t done, uint64_t total) {
+// The bar, the share done and, from the pace so far, the time left.
+void drawProgress(uint64_t done, uint64_t total, double elapsedSeconds) {
     const int width = 40;
     const int filled = total ? static_cast<int>(width * done / total) : width;
-    std::fprintf(stderr, "\r[%.*s%*s] %3d%%", filled, "########################################", width - filled, "",
-                 total ? static_cast<int>(100 * done / total) : 100);
+    char left[32] = "";
+    if (done > 0 && done < total) {
+        const long seconds = std::lround(elapsedSeconds * static_cast<double>(total - done) / static_cast<double>(done));
+        std::snprintf(left, sizeof left, "  %ld:%02ld left", seconds / 60, seconds % 60);
+    }
+    std::fprintf(stderr, "\r[%.*s%*s] %3d%%%-12s", filled, "########################################", width - filled, "",
+                 total ? static_cast<int>(100 * done / total) : 100, left);
     std::fflush(stderr);
 }
 
 void runRender(RenderOptions& options, CLI::App* render) {
+    if (options.song == kStandardInput && options.output.empty())
+        throw InputError("the song comes from standard input: name the output with -o FILE (- for standard output)");
+    // More threads than the machine runs at once only take turns on its cores.
+    if (options.threads > kel::hardwareThreads()) {
+        if (!options.quiet)
+            std::fprintf(stderr, "--threads %d: this machine runs %d threads at once, so %d render\n",
+                         options.threads, kel::hardwareThreads(), kel::hardwareThreads());
+        options.threads = kel::hardwareThreads();
+    }
     const SongInput song = readCheckedSong(options.song);
+    // Warnings say the song will not sound as written: --quiet keeps them.
+    printSourceWarnings(song);
     const SongSamples samples = loadSongSamples(song, options.samples);
-    if (!options.quiet) reportSongSamples(song, samples, !options.samples.empty());
+    reportSongSamples(song, samples, !options.samples.empty());
     const HeardSong heard = heardSong(song, options.choice);
     const kel::SongImage view = heard.image();
     const kel::SongHeader& header = heard.header;
@@ -127,6 +146,14 @@ void runRender(RenderOptions& options, CLI::App* render) {
                              "writes WAV (.wav) or bare 16-bit stereo frames (.raw, or any name with --format raw)");
     refuseTerminal("zul render", options.output, format == PcmFormat::Wav ? "WAV" : "raw sound");
     const std::vector<Stem> stems = options.stems.empty() ? std::vector<Stem>{} : masterStems(view, song.moduleNames);
+    std::vector<std::string> stemPaths;
+    for (const Stem& stem : stems) {
+        stemPaths.push_back((std::filesystem::path(options.stems) / (stem.name + ".wav")).string());
+        // The stem, written last, would take the mix's place.
+        if (sameOutput(options.output, stemPaths.back()))
+            throw InputError((options.output == "-" ? std::string("standard output") : options.output) +
+                             " is also the file of stem " + stem.name + "; give another output or stems folder");
+    }
 
     const SectionStream::Prepare prepare = [&](kel::PlayerState& player) -> std::shared_ptr<void> {
         attachSongSamples(player, samples);
@@ -139,9 +166,8 @@ void runRender(RenderOptions& options, CLI::App* render) {
     PcmOutput output(options.output, format, frames, options.force, options.song);
     std::vector<std::unique_ptr<PcmOutput>> stemFiles;
     if (!stems.empty()) std::filesystem::create_directories(options.stems);
-    for (const Stem& stem : stems)
-        stemFiles.push_back(std::make_unique<PcmOutput>((std::filesystem::path(options.stems) / (stem.name + ".wav")).string(),
-                                                        PcmFormat::Wav, frames, options.force, options.song));
+    for (const std::string& path : stemPaths)
+        stemFiles.push_back(std::make_unique<PcmOutput>(path, PcmFormat::Wav, frames, options.force, options.song));
 
     const bool progress = !options.quiet && isatty(STDERR_FILENO);
     const auto started = std::chrono::steady_clock::now();
@@ -151,7 +177,7 @@ void runRender(RenderOptions& options, CLI::App* render) {
     for (uint64_t done = 0; done < frames;) {
         if (stop.requested()) {
             if (progress) std::fprintf(stderr, "\n");
-            throw InputError("zul render: interrupted after " + std::to_string(done) + " frames; " +
+            throw InputError("interrupted after " + std::to_string(done) + " frames; " +
                              (output.file().direct() ? output.file().name() + " ends there, unfinished"
                                                      : options.output + " was not written"));
         }
@@ -168,7 +194,8 @@ void runRender(RenderOptions& options, CLI::App* render) {
             for (size_t i = 0; i < stems.size(); ++i) stemFiles[i]->write(stemFrames[i].data(), count);
         }
         done += count;
-        if (progress && (done == frames || (done / 16384) % 16 == 0)) drawProgress(done, frames);
+        if (progress && (done == frames || (done / 16384) % 16 == 0))
+            drawProgress(done, frames, std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
     }
     output.finish();
     for (const auto& file : stemFiles) file->finish();
@@ -186,8 +213,8 @@ void runRender(RenderOptions& options, CLI::App* render) {
         if (!stems.empty())
             std::fprintf(stderr, "%zu stems in %s, one per route into the master mix\n", stems.size(), options.stems.c_str());
     }
-    if (!clipped.empty() && options.failOnClip) throw InputError("zul render: " + clipped + " (--fail-on-clip)");
-    if (!clipped.empty() && !options.quiet) std::fprintf(stderr, "zul render: warning: %s\n", clipped.c_str());
+    if (!clipped.empty() && options.failOnClip) throw InputError(clipped + " (--fail-on-clip)");
+    if (!clipped.empty()) std::fprintf(stderr, "warning: %s\n", clipped.c_str());
 }
 
 }  // namespace
@@ -195,7 +222,7 @@ void runRender(RenderOptions& options, CLI::App* render) {
 void addRenderCommand(CLI::App& zul) {
     auto options = std::make_shared<RenderOptions>();
     CLI::App* render = zul.add_subcommand("render", "Render a song to a WAV file or to bare 16-bit stereo frames");
-    render->add_option("SONG", options->song, "Song image file (default: the embedded song)");
+    render->add_option("SONG", options->song, "Song image or source file, - for standard input (default: the embedded song)");
     render->add_option("-o,--output", options->output, "Output file, - for standard output (default: SONG's name with .wav)");
     auto* frames = render->add_option("--frames", options->frames, "Render exactly N frames");
     auto* seconds = render->add_option("--seconds", options->seconds, "Render S seconds");
@@ -213,14 +240,14 @@ void addRenderCommand(CLI::App& zul) {
         ->allow_extra_args(false);
     render->add_option("--format", options->format, "wav or raw (default: from the output's extension, else wav)")
         ->check(CLI::IsMember({"wav", "raw"}));
-    render->add_flag("--force", options->force, "Replace an existing output file");
+    render->add_flag("--force", options->force, std::string("Replace an existing output file") + kForceHelp);
     addSampleOption(*render, options->samples);
-    render->add_option("--threads", options->threads, "Threads that render (default: one per core); the output is the same")
+    render->add_option("--threads", options->threads, "Threads that render (default and most: one per core); the output is the same")
         ->check(CLI::Range(1, 256));
     render->add_option("--stems", options->stems, "Also write one WAV per route into the master mix to DIR (DIR/03-lead.wav)")
         ->type_name("DIR");
     render->add_flag("--fail-on-clip", options->failOnClip, "Exit with 1 if a sample clipped (the output is still written)");
-    render->add_flag("-q,--quiet", options->quiet, "No progress bar and no summary");
+    render->add_flag("-q,--quiet", options->quiet, "No progress bar and no summary (warnings stay)");
     render->callback([options, render] { runRender(*options, render); });
 }
 

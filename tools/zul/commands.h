@@ -2,6 +2,7 @@
 // throws InputError on bad input.
 #pragma once
 #include <CLI/CLI.hpp>
+#include <string>
 
 namespace zul {
 
@@ -14,6 +15,11 @@ void addDumpCommand(CLI::App& zul);
 void addDescribeCommand(CLI::App& zul);
 // zul help [COMMAND]: the help of zul or of one command. Added last.
 void addHelpCommand(CLI::App& zul);
+
+// Whether `word` names a command of zul; the sentence for one that does not,
+// which lists the commands.
+bool isCommand(const CLI::App& zul, const std::string& word);
+std::string unknownCommandText(const CLI::App& zul, const std::string& word);
 
 // How a composer works with zul, shown under zul's help.
 extern const char* const kComposersWay;

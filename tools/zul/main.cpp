@@ -8,12 +8,13 @@
 #endif
 
 #include "tools/zul/commands.h"
-#include "tools/zul/zul_error.h"
 
 int main(int argc, char** argv) {
 #ifdef _WIN32
-    // Images, WAV files and raw PCM go to standard output byte for byte.
+    // Images, WAV files and raw PCM go to standard output byte for byte, and
+    // songs come from standard input so.
     _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stdin), _O_BINARY);
 #endif
     CLI::App zul{"zul: renders, shows and checks Kelvatry song images", "zul"};
     zul.require_subcommand(1);
@@ -28,6 +29,11 @@ int main(int argc, char** argv) {
     zul::addDescribeCommand(zul);
     zul::addHelpCommand(zul);
     zul.footer(zul::kComposersWay);
+    // A first word that is neither an option nor a command is a mistyped command.
+    if (argc > 1 && argv[1][0] != '-' && !zul::isCommand(zul, argv[1])) {
+        std::fprintf(stderr, "%s\n", zul::unknownCommandText(zul, argv[1]).c_str());
+        return 2;
+    }
     try {
         zul.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -39,11 +45,10 @@ int main(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         zul.exit(e);
         return 2;
-    } catch (const zul::InputError& e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        return 1;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "zul: %s\n", e.what());
+        // Every message is one sentence that starts with its subject (the
+        // file, the option, FILE:LINE:COLUMN in source), without zul's name.
+        std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
     return 0;

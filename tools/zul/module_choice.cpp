@@ -1,5 +1,6 @@
 #include "tools/zul/module_choice.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "engine/song_loader.h"
@@ -22,6 +23,25 @@ int findModule(const std::vector<std::string>& moduleNames, const std::string& n
                      (moduleNames.empty() ? "" : " (or their numbers, 1 to " + std::to_string(moduleNames.size()) + ")"));
 }
 
+ChosenModules chooseModules(const std::vector<std::string>& moduleNames, const ModuleChoice& choice) {
+    ChosenModules chosen{std::vector<bool>(moduleNames.size(), false), std::vector<bool>(moduleNames.size(), false)};
+    for (const std::string& name : choice.solo) chosen.soloed[static_cast<size_t>(findModule(moduleNames, name))] = true;
+    for (const std::string& name : choice.mute) chosen.muted[static_cast<size_t>(findModule(moduleNames, name))] = true;
+    return chosen;
+}
+
+ChosenModules chooseByName(const ChosenModules& chosen, const std::vector<std::string>& from,
+                           const std::vector<std::string>& to) {
+    ChosenModules renamed{std::vector<bool>(to.size(), false), std::vector<bool>(to.size(), false)};
+    for (size_t k = 0; k < to.size(); ++k)
+        for (size_t j = 0; j < from.size() && j < chosen.soloed.size(); ++j)
+            if (from[j] == to[k]) {
+                renamed.soloed[k] = chosen.soloed[j];
+                renamed.muted[k] = chosen.muted[j];
+            }
+    return renamed;
+}
+
 namespace {
 
 // Marks every module that `from` reaches through routes (`downstream`) or
@@ -38,34 +58,64 @@ void reach(const kel::SongImage& image, int from, bool downstream, std::vector<b
     }
 }
 
-}  // namespace
+// Where the solos reach. `path`: the soloed modules and what they feed on
+// the way to the master; `feeding`: what feeds a soloed effect, which is
+// heard through it.
+struct SoloReach {
+    bool any = false;
+    std::vector<bool> path, feeding;
+};
 
-void silenceRoutes(std::vector<uint8_t>& bytes, const std::vector<bool>& soloed, const std::vector<bool>& muted) {
-    const kel::SongImage image{bytes.data(), bytes.size()};
-    const kel::SongHeader header = image.header();
-    const size_t modules = header.moduleCount;
-    bool anySolo = false;
-    // `path`: the soloed modules and what they feed on the way to the master;
-    // `feeding`: what feeds a soloed effect, which is heard through it.
-    std::vector<bool> path(modules, false), feeding(modules, false);
+SoloReach soloReach(const kel::SongImage& image, const std::vector<bool>& soloed) {
+    const size_t modules = image.header().moduleCount;
+    SoloReach solos{false, std::vector<bool>(modules, false), std::vector<bool>(modules, false)};
     for (size_t k = 0; k < modules; ++k) {
         if (!soloed[k]) continue;
-        anySolo = true;
-        reach(image, static_cast<int>(k), true, path);
+        solos.any = true;
+        reach(image, static_cast<int>(k), true, solos.path);
         std::vector<bool> upstream(modules, false);
         reach(image, static_cast<int>(k), false, upstream);
-        for (size_t j = 0; j < modules; ++j) feeding[j] = feeding[j] || (upstream[j] && j != k);
+        for (size_t j = 0; j < modules; ++j) solos.feeding[j] = solos.feeding[j] || (upstream[j] && j != k);
     }
+    return solos;
+}
+
+}  // namespace
+
+std::vector<bool> heardModules(const kel::SongImage& image, const ChosenModules& chosen) {
+    const SoloReach solos = soloReach(image, chosen.soloed);
+    std::vector<bool> heard(chosen.muted.size());
+    for (size_t k = 0; k < heard.size(); ++k)
+        heard[k] = !chosen.muted[k] && (!solos.any || solos.path[k] || solos.feeding[k]);
+    return heard;
+}
+
+void toggleModule(const kel::SongImage& image, ChosenModules& chosen, int k) {
+    const size_t m = static_cast<size_t>(k);
+    if (heardModules(image, chosen)[m]) {
+        chosen.muted[m] = true;
+        return;
+    }
+    chosen.muted[m] = false;
+    if (!heardModules(image, chosen)[m]) chosen.soloed[m] = true;
+}
+
+void silenceRoutes(std::vector<uint8_t>& bytes, const ChosenModules& chosen) {
+    const kel::SongImage image{bytes.data(), bytes.size()};
+    const kel::SongHeader header = image.header();
+    const SoloReach solos = soloReach(image, chosen.soloed);
+    const std::vector<bool>& path = solos.path;
+    const std::vector<bool>& feeding = solos.feeding;
     for (int r = 0; r < header.routeCount; ++r) {
         const kel::RouteRecord route = image.route(r);
         const size_t source = route.source - 1u;
         const size_t to = route.destination - 1u;  // when not the master
-        bool heard = !muted[source];
-        if (anySolo && heard) {
+        bool heard = !chosen.muted[source];
+        if (solos.any && heard) {
             // Routes into modules nobody hears are left alone: their state runs on as in the song.
             if (route.destination != 0 && !path[to] && !feeding[to]) continue;
             heard = (path[source] && (route.destination == 0 || path[to])) ||
-                    (feeding[source] && route.destination != 0 && (feeding[to] || soloed[to]));
+                    (feeding[source] && route.destination != 0 && (feeding[to] || chosen.soloed[to]));
         }
         if (heard) continue;
         uint8_t* gain = bytes.data() + image.routeTableOffset() + kel::kRouteRecordBytes * static_cast<size_t>(r) + 2;
@@ -73,16 +123,16 @@ void silenceRoutes(std::vector<uint8_t>& bytes, const std::vector<bool>& soloed,
     }
 }
 
-HeardSong heardSong(const SongInput& song, const ModuleChoice& choice, const std::vector<int>& alsoMuted) {
-    const std::vector<std::string>& names = song.moduleNames;
-    std::vector<bool> soloed(names.size(), false), muted(names.size(), false);
-    for (const std::string& name : choice.solo) soloed[static_cast<size_t>(findModule(names, name))] = true;
-    for (const std::string& name : choice.mute) muted[static_cast<size_t>(findModule(names, name))] = true;
-    for (const int k : alsoMuted) muted[static_cast<size_t>(k)] = true;
+HeardSong heardSong(const SongInput& song, const ChosenModules& chosen) {
     HeardSong heard{song.bytes, song.image().header(), 0};
     heard.rowFrames = kel::rowFrames(kel::kSampleRate, heard.header.tempo);
-    if (!choice.empty() || !alsoMuted.empty()) silenceRoutes(heard.bytes, soloed, muted);
+    const auto any = [](const std::vector<bool>& flags) { return std::find(flags.begin(), flags.end(), true) != flags.end(); };
+    if (any(chosen.soloed) || any(chosen.muted)) silenceRoutes(heard.bytes, chosen);
     return heard;
+}
+
+HeardSong heardSong(const SongInput& song, const ModuleChoice& choice) {
+    return heardSong(song, chooseModules(song.moduleNames, choice));
 }
 
 }  // namespace zul

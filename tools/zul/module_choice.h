@@ -23,12 +23,34 @@ struct ModuleChoice {
 // song's module names for a name that is none of them.
 int findModule(const std::vector<std::string>& moduleNames, const std::string& name);
 
-// `soloed` and `muted` hold one flag per module. Sets the gain of every
-// route that would carry unheard sound to 0 in the image bytes: the routes
-// out of a muted module and, with a solo, every route into the soloed
-// modules' path to the master that does not start on it. What feeds a soloed
-// effect still feeds it, so that soloing an echo plays the echo.
-void silenceRoutes(std::vector<uint8_t>& image, const std::vector<bool>& soloed, const std::vector<bool>& muted);
+// The choice resolved to modules, one flag per module: what the keys of zul
+// play change while it plays.
+struct ChosenModules {
+    std::vector<bool> soloed, muted;
+};
+
+// findModule for each name of the choice.
+ChosenModules chooseModules(const std::vector<std::string>& moduleNames, const ModuleChoice& choice);
+
+// The same choice for a song whose modules are `to`, matched by name: a
+// module the other song does not name is neither soloed nor muted.
+ChosenModules chooseByName(const ChosenModules& chosen, const std::vector<std::string>& from,
+                           const std::vector<std::string>& to);
+
+// Which modules the choice leaves heard: those not muted and, with a solo,
+// those on a soloed module's path to the master mix or feeding a soloed effect.
+std::vector<bool> heardModules(const kel::SongImage& image, const ChosenModules& chosen);
+
+// Makes module k heard if it was not, unheard if it was: mutes it, or takes
+// its mute away and, if a solo still leaves it out, adds it to the solos.
+void toggleModule(const kel::SongImage& image, ChosenModules& chosen, int k);
+
+// Sets the gain of every route that would carry unheard sound to 0 in the
+// image bytes: the routes out of a muted module and, with a solo, every route
+// into the soloed modules' path to the master that does not start on it.
+// What feeds a soloed effect still feeds it, so that soloing an echo plays
+// the echo.
+void silenceRoutes(std::vector<uint8_t>& image, const ChosenModules& chosen);
 
 // A song as the options have it heard: its image with the choice applied.
 struct HeardSong {
@@ -39,8 +61,8 @@ struct HeardSong {
     kel::SongImage image() const { return kel::SongImage{bytes.data(), bytes.size()}; }
 };
 
-// findModule for each name, then silenceRoutes on a copy of the image, with
-// the modules of `alsoMuted` (0-based) muted too.
-HeardSong heardSong(const SongInput& song, const ModuleChoice& choice, const std::vector<int>& alsoMuted = {});
+HeardSong heardSong(const SongInput& song, const ChosenModules& chosen);
+// chooseModules, then the above.
+HeardSong heardSong(const SongInput& song, const ModuleChoice& choice);
 
 }  // namespace zul

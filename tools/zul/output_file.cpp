@@ -24,15 +24,37 @@ bool writtenInPlace(fs::file_type type) {
     return type == fs::file_type::character || type == fs::file_type::fifo || type == fs::file_type::socket;
 }
 
-// A fresh file beside `target`, with the permissions a new file gets.
+// The path a write to `path` creates or replaces: the file that the symbolic
+// links at its end lead to, whether or not that file exists, so that a
+// dangling link is followed as one to an existing file is. Empty, with errno
+// set, for a loop of links.
+std::string followLinks(std::string path) {
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code error;
+        if (!fs::is_symlink(fs::symlink_status(path, error))) return path;
+        const fs::path to = fs::read_symlink(path, error);
+        if (error) return path;
+        path = to.is_absolute() ? to.string() : (fs::path(path).parent_path() / to).string();
+    }
+    errno = ELOOP;
+    return std::string();
+}
+
+// A fresh file beside `target`, with the permissions of the file it replaces,
+// or those a new file gets.
 FILE* createTemporary(const std::string& target, std::string& temporary) {
     std::string name = target + ".XXXXXX";
     const int fd = mkstemp(name.data());
     if (fd < 0) return nullptr;
 #ifndef _WIN32  // Windows files have no such permission bits
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
+    struct stat old {};
+    if (stat(target.c_str(), &old) == 0) {
+        fchmod(fd, old.st_mode & 0777);
+    } else {
+        const mode_t mask = umask(0);
+        umask(mask);
+        fchmod(fd, 0666 & ~mask);
+    }
 #endif
     FILE* file = fdopen(fd, "wb");
     if (!file) {
@@ -65,14 +87,13 @@ void refuseSoundExtension(const std::string& command, const std::string& path, c
         if (extension == ok) return;
     for (const char* sound : kSoundExtensions)
         if (extension == sound)
-            throw InputError(command + ": " + path + ": " + command + " " + writes + ", not " + extension.substr(1) +
-                             " files");
+            throw InputError(path + ": " + command + " " + writes + ", not " + extension.substr(1) + " files");
 }
 
 void refuseTerminal(const std::string& command, const std::string& path, const std::string& what) {
     if (path == "-" && isatty(STDOUT_FILENO))
-        throw InputError(command + ": standard output is a terminal, and " + what +
-                         " would only scramble it; give -o FILE or send it through a pipe");
+        throw InputError("standard output is a terminal, and the " + what + " " + command +
+                         " writes would only scramble it; give -o FILE or send it through a pipe");
 }
 
 OutputFile::OutputFile(const std::string& path, bool replace, const std::string& input) : path_(path) {
@@ -93,9 +114,10 @@ OutputFile::OutputFile(const std::string& path, bool replace, const std::string&
         return;
     }
     if (exists && !replace) throw InputError(path + " exists already; give --force to replace it");
-    // A link is followed: the file it names is replaced, the link stays.
-    target_ = exists ? fs::canonical(path, error).string() : path;
-    if (target_.empty()) target_ = path;
+    // A symbolic link is followed, even one to a file yet to be made: the file
+    // it names is written, the link stays.
+    target_ = followLinks(path);
+    if (target_.empty()) throw InputError(path + ": cannot create it: " + std::strerror(errno));
     file_ = createTemporary(target_, temporary_);
     if (!file_) throw InputError(path + ": cannot create it: " + std::strerror(errno));
 }
@@ -129,7 +151,33 @@ void OutputFile::commit() {
 std::string OutputFile::name() const { return isStdout_ ? "standard output" : path_; }
 
 void OutputFile::fail(int error) {
+    if (error == EFBIG)
+        throw InputError(name() + ": cannot write it: it would grow past the largest file allowed here (ulimit -f, "
+                                  "or the file system's own limit)");
     throw InputError(name() + ": cannot write it: " + std::strerror(error));
+}
+
+bool sameOutput(const std::string& a, const std::string& b) {
+#ifndef _WIN32
+    // Standard output is whatever file it was opened on.
+    const auto statOf = [](const std::string& path, struct stat& info) {
+        return path == "-" ? fstat(STDOUT_FILENO, &info) == 0 : stat(path.c_str(), &info) == 0;
+    };
+    struct stat infoA {}, infoB {};
+    const bool existsA = statOf(a, infoA), existsB = statOf(b, infoB);
+    if (existsA && existsB) return infoA.st_dev == infoB.st_dev && infoA.st_ino == infoB.st_ino;
+#else
+    std::error_code error;
+    if (a != "-" && b != "-" && fs::exists(a, error) && fs::exists(b, error)) return fs::equivalent(a, b, error);
+#endif
+    if (a == "-" || b == "-") return false;
+    // One or both to be made: the same when they lead to the same name.
+    const auto place = [](const std::string& path) {
+        std::error_code error;
+        const std::string target = followLinks(path);
+        return fs::weakly_canonical(fs::absolute(target.empty() ? path : target, error), error);
+    };
+    return place(a) == place(b);
 }
 
 }  // namespace zul

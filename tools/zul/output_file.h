@@ -1,8 +1,10 @@
 // A file that a command writes. A regular file (or a new name) is written
 // through a temporary file beside it and renamed into place once complete, so
 // that a failure or an interruption loses nothing: the old file stays as it
-// was and no half file is left. A device, a FIFO or standard output is
-// written directly and never removed or replaced.
+// was and no half file is left. The new file keeps the old one's permissions;
+// a symbolic link stays and the file it names (made if missing) is written;
+// other hard links to a replaced file keep the old one. A device, a FIFO or
+// standard output is written directly and never removed or replaced.
 #pragma once
 #include <cstddef>
 #include <cstdio>
@@ -20,6 +22,16 @@ void refuseSoundExtension(const std::string& command, const std::string& path, c
 // Throws InputError when `path` is standard output ("-") and that is a
 // terminal: `what` (binary) would scramble it.
 void refuseTerminal(const std::string& command, const std::string& path, const std::string& what);
+
+// Whether writing `a` and writing `b` would write the same file: the same
+// device and inode, or for a file yet to be made, the same name once
+// symbolic links and "." and ".." are resolved. "-" is standard output.
+bool sameOutput(const std::string& a, const std::string& b);
+
+// What --force does, for the help of every command that writes a file.
+constexpr const char* kForceHelp =
+    " (with a new file of the same permissions: the file a symbolic link names is replaced, other hard links keep "
+    "the old one)";
 
 class OutputFile {
 public:

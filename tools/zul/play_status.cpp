@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "tools/zul/terminal_keys.h"
+
 namespace zul {
 
 namespace {
@@ -34,8 +36,9 @@ std::string statusLine(const SongClock& clock, const std::vector<std::string>& t
     for (int t = 0; t < tracks; ++t) {
         const std::string name =
             static_cast<size_t>(t) < trackNames.size() ? trackNames[static_cast<size_t>(t)] : std::to_string(t);
-        text += " " + std::to_string(t) + ":";
-        if (now.keyMuted >> t & 1)
+        const char key = trackKey(t);
+        text += key != 0 ? std::string(" ") + key + ":" : std::string(" ");
+        if (now.unheard >> t & 1)
             text += "[" + name + "]";
         else if (now.soundingTracks >> t & 1)
             text += name;

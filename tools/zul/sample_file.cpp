@@ -87,6 +87,14 @@ struct DeleteResampler {
     void operator()(soxr_t resampler) const { soxr_delete(resampler); }
 };
 
+// A float file may hold NaNs and infinities: NaN becomes silence, an
+// infinity full scale, as each would sound once rounded to 16 bits.
+double finite(double v) {
+    if (v != v) return 0.0;
+    if (std::isinf(v)) return v > 0 ? 1.0 : -1.0;
+    return v;
+}
+
 // Collects the mono sound at the file's rate and gives it out at 44,100 Hz,
 // rounded to 16 bits.
 class SamplerSoundMaker {
@@ -133,7 +141,7 @@ private:
         checkLength(name_, samples_.size() + uint64_t{count}, maxSamples_);
         for (size_t n = 0; n < count; ++n) {
             double v = values[n] * 32768.0;
-            if (!(v == v)) v = 0.0;  // a float file may hold NaNs
+            if (!(v == v)) v = 0.0;  // the resampler may overflow on values far beyond full scale
             v = std::nearbyint(std::clamp(v, -32768.0, 32767.0));
             samples_.push_back(static_cast<int16_t>(v));
         }
@@ -158,8 +166,11 @@ std::vector<int16_t> decode(const std::string& name, const std::vector<uint8_t>&
                          std::to_string(kLowestRate) + " to " + std::to_string(kHighestRate) + " Hz zul converts");
     if (info.frames <= 0) refuse(name, "it holds no sound");
     // The length it announces, at 44,100 Hz, refused before anything is read.
+    // A stream that did not know its length (a FLAC written through a pipe)
+    // announces the largest count: it is read up to the bound as it comes.
     const double announced = static_cast<double>(info.frames) * kSamplerRate / info.samplerate;
-    if (announced > static_cast<double>(maxSamples)) checkLength(name, static_cast<uint64_t>(std::min(announced, 1e18)), maxSamples);
+    if (info.frames != SF_COUNT_MAX && announced > static_cast<double>(maxSamples))
+        checkLength(name, static_cast<uint64_t>(std::min(announced, 1e18)), maxSamples);
 
     const size_t channels = static_cast<size_t>(info.channels);
     const size_t chunk = std::max<size_t>(1, 65536 / channels);
@@ -168,11 +179,12 @@ std::vector<int16_t> decode(const std::string& name, const std::vector<uint8_t>&
     for (;;) {
         const sf_count_t got = sf_readf_double(file.get(), frames.data(), static_cast<sf_count_t>(chunk));
         if (got <= 0) break;
-        // The channels' mean, summed in channel order.
+        // The channels' mean, summed in channel order, made finite before the
+        // resampler would spread a NaN or an infinity over its filter's length.
         for (size_t n = 0; n < static_cast<size_t>(got); ++n) {
             double sum = 0.0;
             for (size_t c = 0; c < channels; ++c) sum += frames[n * channels + c];
-            mono[n] = sum / static_cast<double>(channels);
+            mono[n] = finite(sum / static_cast<double>(channels));
         }
         maker.add(mono.data(), static_cast<size_t>(got));
     }
@@ -199,8 +211,8 @@ std::vector<int16_t> decodeSampleFile(const std::string& name, const std::vector
     return decode(name, bytes, maxSamples);
 }
 
-std::vector<int16_t> readSampleFile(const std::string& path, uint64_t maxSamples) {
-    return decodeSampleFile(path, readInputFile(path, "a sound file", kMaxSampleFileBytes), maxSamples);
+std::vector<int16_t> readSampleFile(const std::string& path, uint64_t maxSamples, InputKind kind) {
+    return decodeSampleFile(path, readInputFile(path, "a sound file", kMaxSampleFileBytes, kind), maxSamples);
 }
 
 }  // namespace zul

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/zul/input_file.h"
+
 namespace zul {
 
 // The largest sound file zul reads; keeps a wrong path (a device, a huge
@@ -22,7 +24,7 @@ constexpr uint64_t kMaxSampleFileBytes = 256 << 20;
 // read.
 std::vector<int16_t> decodeSampleFile(const std::string& name, const std::vector<uint8_t>& bytes, uint64_t maxSamples);
 
-// decodeSampleFile of the file at `path`.
-std::vector<int16_t> readSampleFile(const std::string& path, uint64_t maxSamples);
+// decodeSampleFile of the file at `path`, opened as readInputFile opens it.
+std::vector<int16_t> readSampleFile(const std::string& path, uint64_t maxSamples, InputKind kind = InputKind::Any);
 
 }  // namespace zul

@@ -8,7 +8,9 @@
 #include "modules/effects/sampler.h"
 #include "modules/module_catalog.h"
 #include "tools/zul/sample_file.h"
+#include "tools/song_format/song_source_builder.h"
 #include "tools/zul/sample_option.h"
+#include "tools/zul/zul_error.h"
 
 namespace zul {
 
@@ -33,13 +35,13 @@ uint64_t moduleMemoryBytes(const kel::SongImage& image) {
 // The sounds of one command: each file read once, all within one bound.
 class SoundFiles {
 public:
-    SoundFiles(uint64_t usedBytes, uint64_t limit) : usedBytes_(usedBytes), limit_(limit) {}
+    SoundFiles(uint64_t usedBytes, uint64_t limit, InputKind kind) : usedBytes_(usedBytes), limit_(limit), kind_(kind) {}
 
     std::shared_ptr<const std::vector<int16_t>> read(const std::string& file) {
         auto& shared = byFile_[file];
         if (!shared) {
             const uint64_t left = usedBytes_ < limit_ ? (limit_ - usedBytes_) / 2 : 0;
-            shared = std::make_shared<const std::vector<int16_t>>(readSampleFile(file, left));
+            shared = std::make_shared<const std::vector<int16_t>>(readSampleFile(file, left, kind_));
             usedBytes_ += 2 * shared->size();
         }
         return shared;
@@ -48,8 +50,18 @@ public:
 private:
     uint64_t usedBytes_;
     uint64_t limit_;
+    InputKind kind_;
     std::map<std::string, std::shared_ptr<const std::vector<int16_t>>> byFile_;
 };
+
+// A sound a sample line names; a file that cannot be read is reported at the line.
+std::shared_ptr<const std::vector<int16_t>> readNamed(SoundFiles& files, const SongInput& song, const SourceSample& line) {
+    try {
+        return files.read(line.file);
+    } catch (const InputError& error) {
+        throw InputError(sourceErrorText(song.name, {line.at, error.what()}));
+    }
+}
 
 void putSound(std::vector<SamplerSound>& sounds, SamplerSound sound) {
     const auto same = std::find_if(sounds.begin(), sounds.end(), [&](const SamplerSound& s) { return s.key == sound.key; });
@@ -67,7 +79,7 @@ SongSamples loadSongSamples(const SongInput& song, const std::vector<std::string
     std::vector<SampleOption> parsed;
     for (const std::string& text : options) parsed.push_back(parseSampleOption(text));
 
-    SoundFiles files(moduleMemoryBytes(image), memoryLimit);
+    SoundFiles files(moduleMemoryBytes(image), memoryLimit, song.files);
     SongSamples samples;
     samples.modules.resize(static_cast<size_t>(moduleCount));
     for (int k = 0; k < moduleCount; ++k) {
@@ -76,7 +88,7 @@ SongSamples loadSongSamples(const SongInput& song, const std::vector<std::string
         std::vector<SamplerSound>& sounds = samples.modules[static_cast<size_t>(k)];
         if (static_cast<size_t>(k) < song.samples.size())
             for (const SourceSample& line : song.samples[static_cast<size_t>(k)])
-                putSound(sounds, {line.key, line.file, song.name + ":" + std::to_string(line.at.line), files.read(line.file)});
+                putSound(sounds, {line.key, line.file, song.name + ":" + std::to_string(line.at.line), readNamed(files, song, line)});
         for (const SampleOption& option : parsed) putSound(sounds, {option.key, option.file, "--sample", files.read(option.file)});
         std::sort(sounds.begin(), sounds.end(), [](const SamplerSound& a, const SamplerSound& b) { return a.key < b.key; });
     }
@@ -125,9 +137,9 @@ std::vector<std::string> missingSoundWarnings(const SongInput& song, const SongS
 
 void reportSongSamples(const SongInput& song, const SongSamples& samples, bool optionsGiven) {
     if (optionsGiven && !samples.hasSampler)
-        std::fprintf(stderr, "zul: the song has no Sampler, so --sample changes nothing\n");
+        std::fprintf(stderr, "warning: the song has no Sampler, so --sample changes nothing\n");
     for (const std::string& warning : missingSoundWarnings(song, samples))
-        std::fprintf(stderr, "zul: %s\n", warning.c_str());
+        std::fprintf(stderr, "warning: %s\n", warning.c_str());
 }
 
 }  // namespace zul

@@ -38,11 +38,12 @@ std::vector<Stem> masterStems(const kel::SongImage& image, const std::vector<std
 StemRecorder::StemRecorder(kel::PlayerState& player, const std::vector<Stem>& stems, uint64_t keepFrom)
     : player_(player), mixBefore_(player.mixThroughTasks), kept_(stems.size()), keptFrom_(keepFrom) {
     const kel::SongImage image = player.image;
+    tables_.assign(image.bytes, image.bytes + image.orderTableOffset());
     for (const Stem& stem : stems) {
-        std::vector<uint8_t> bytes(image.bytes, image.bytes + image.size);
-        for (const Stem& other : stems)
-            if (other.route != stem.route) bytes[gainOffset(image, other.route)] = bytes[gainOffset(image, other.route) + 1] = 0;
-        images_.push_back(std::move(bytes));
+        routes_.push_back(stem.route);
+        uint8_t* gain = tables_.data() + gainOffset(image, stem.route);
+        gains_.insert(gains_.end(), gain, gain + 2);
+        gain[0] = gain[1] = 0;
     }
     share_.resize(2 * static_cast<size_t>(player.BlockFrames));
     const std::lock_guard<std::mutex> hold(registryLock);
@@ -75,16 +76,19 @@ void StemRecorder::record(int32_t frames) {
     if (end > keptFrom_) {
         const int32_t first = mixed_ >= keptFrom_ ? 0 : static_cast<int32_t>(keptFrom_ - mixed_);
         const kel::SongImage song = player_.image;
-        for (size_t s = 0; s < images_.size(); ++s) {
-            // Only the routes are read from the image while mixing them.
-            player_.image = kel::SongImage{images_[s].data(), images_[s].size()};
+        player_.image = kel::SongImage{tables_.data(), tables_.size()};
+        for (size_t s = 0; s < routes_.size(); ++s) {
+            uint8_t* gain = tables_.data() + gainOffset(player_.image, routes_[s]);
+            gain[0] = gains_[2 * s];
+            gain[1] = gains_[2 * s + 1];
             kel::mixRoutes(player_, share_.data(), first, frames);
-            player_.image = song;
+            gain[0] = gain[1] = 0;
             for (int32_t j = first; j < frames; ++j) {
                 kept_[s].push_back(kel::convertSample(share_[2 * j + 1], player_.masterGain));
                 kept_[s].push_back(kel::convertSample(share_[2 * j], player_.masterGain));
             }
         }
+        player_.image = song;
     }
     mixed_ = end;
 }

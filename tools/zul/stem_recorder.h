@@ -4,7 +4,8 @@
 //
 // A recorder rides on one renderer's mixing: after each chunk is mixed, the
 // master routes are mixed again one at a time, from the module outputs the
-// chunk has just rendered, and kept until taken.
+// chunk has just rendered, and kept until taken. It keeps one copy of the
+// image's tables, not of the image, whatever the number of stems.
 #pragma once
 #include <cstdint>
 #include <deque>
@@ -43,7 +44,12 @@ private:
 
     kel::PlayerState& player_;
     void (*mixBefore_)(kel::PlayerState&, float*, int32_t);
-    std::vector<std::vector<uint8_t>> images_;  // per stem: the song with every other master route at gain 0
+    std::vector<int> routes_;  // per stem, its route
+    // The image up to the end of its route table, all that mixing the master
+    // routes reads, with every master route at gain 0 but the stem's own
+    // while its share is mixed.
+    std::vector<uint8_t> tables_;
+    std::vector<uint8_t> gains_;  // the master routes' gains, two bytes per stem
     std::vector<std::deque<int16_t>> kept_;     // per stem, interleaved, from song frame keptFrom_
     uint64_t mixed_ = 0;
     uint64_t keptFrom_;

@@ -2,6 +2,9 @@
 
 #include <signal.h>
 
+#include <cstddef>
+#include <iterator>
+
 namespace zul {
 
 namespace {
@@ -16,7 +19,11 @@ void onStopSignal(int) { stopRequested = 1; }
 using Handler = void (*)(int);
 Handler previousInt, previousTerm;
 #else
-struct sigaction previousInt, previousTerm;
+// Every signal whose default action ends the process and that a handler may
+// catch, but for the two that end writes.
+constexpr int kStopping[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXCPU, SIGALRM, SIGVTALRM, SIGPROF, SIGUSR1, SIGUSR2};
+constexpr int kFailingWrites[] = {SIGXFSZ, SIGPIPE};
+struct sigaction previousStopping[std::size(kStopping)], previousFailingWrites[std::size(kFailingWrites)];
 #endif
 
 }  // namespace
@@ -39,13 +46,17 @@ StopSignals::StopSignals() {
     action.sa_handler = onStopSignal;
     action.sa_flags = SA_RESTART;  // a write in progress completes
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, &previousInt);
-    sigaction(SIGTERM, &action, &previousTerm);
+    for (size_t i = 0; i < std::size(kStopping); ++i) sigaction(kStopping[i], &action, &previousStopping[i]);
+    // Ignored, they leave the write to fail with EFBIG or EPIPE.
+    action.sa_handler = SIG_IGN;
+    for (size_t i = 0; i < std::size(kFailingWrites); ++i)
+        sigaction(kFailingWrites[i], &action, &previousFailingWrites[i]);
 }
 
 StopSignals::~StopSignals() {
-    sigaction(SIGINT, &previousInt, nullptr);
-    sigaction(SIGTERM, &previousTerm, nullptr);
+    for (size_t i = 0; i < std::size(kStopping); ++i) sigaction(kStopping[i], &previousStopping[i], nullptr);
+    for (size_t i = 0; i < std::size(kFailingWrites); ++i)
+        sigaction(kFailingWrites[i], &previousFailingWrites[i], nullptr);
 }
 #endif
 

@@ -1,5 +1,7 @@
 #include "tools/zul/terminal_keys.h"
 
+#include <cstring>
+
 #ifndef _WIN32
 #include <poll.h>
 #include <termios.h>
@@ -8,13 +10,22 @@
 
 namespace zul {
 
+namespace {
+
+constexpr char kTrackKeys[kKeyedTracks + 1] = "0123456789abcdefghijklmnoprstuvwxyz";
+
+}  // namespace
+
+char trackKey(int track) { return track >= 0 && track < kKeyedTracks ? kTrackKeys[track] : 0; }
+
 std::vector<KeyPress> parseKeys(const std::string& bytes) {
     std::vector<KeyPress> keys;
     for (size_t i = 0; i < bytes.size(); ++i) {
         const char c = bytes[i];
+        const char* track = c != 0 ? std::strchr(kTrackKeys, c) : nullptr;
         if (c == ' ') keys.push_back({Key::Pause});
         else if (c == '\r' || c == '\n' || c == 'q' || c == 4 || c == 3) keys.push_back({Key::Stop});
-        else if (c >= '0' && c <= '9') keys.push_back({Key::Digit, c - '0'});
+        else if (track != nullptr) keys.push_back({Key::Track, static_cast<int>(track - kTrackKeys)});
         else if (c == 27 && i + 2 < bytes.size() && bytes[i + 1] == '[') {
             if (bytes[i + 2] == 'D') keys.push_back({Key::Back});
             if (bytes[i + 2] == 'C') keys.push_back({Key::Forward});

@@ -6,15 +6,21 @@
 
 namespace zul {
 
-enum class Key { Pause, Back, Forward, Digit, Stop };
+enum class Key { Pause, Back, Forward, Track, Stop };
 
 struct KeyPress {
     Key key;
-    int digit = 0;  // 0 to 9, for Key::Digit
+    int track = 0;  // from 0, for Key::Track
 };
 
-// Space pauses, the left and right arrows move, 0-9 are digits; Enter, q,
-// Ctrl-D and Ctrl-C stop. Other bytes are ignored.
+// The key of each track: 0-9 for tracks 0 to 9, then the letters but q
+// (a for track 10 … z for track 34).
+constexpr int kKeyedTracks = 35;
+// The track's key, or 0 for a track past the keys.
+char trackKey(int track);
+
+// Space pauses, the left and right arrows move, a track's key toggles it;
+// Enter, q, Ctrl-D and Ctrl-C stop. Other bytes are ignored.
 std::vector<KeyPress> parseKeys(const std::string& bytes);
 
 class TerminalKeys {
