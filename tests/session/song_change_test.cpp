@@ -152,7 +152,7 @@ TEST(SongChange, ReloadPlaysTheEditedSongFromTheListenersRow) {
     kel::OfflineRender probe(oldImage);
     const int32_t rowFrames = probe.player().RowFrames;
     const uint64_t listener = (180 * 16 + 5) * static_cast<uint64_t>(rowFrames);
-    auto oldCache = std::make_shared<SnapshotCache>(oldImage.header(), rowFrames, 884);
+    auto oldCache = std::make_shared<SnapshotCache>(oldImage.header());
     SongCursor playing(oldImage, 1, {}, oldCache);
     playing.seek(listener);
 
@@ -165,7 +165,7 @@ TEST(SongChange, ReloadPlaysTheEditedSongFromTheListenersRow) {
     ASSERT_GT(changed, 0u);
     ASSERT_LE(changed, 170u);
 
-    auto newCache = std::make_shared<SnapshotCache>(newImage.header(), rowFrames, 884);
+    auto newCache = std::make_shared<SnapshotCache>(newImage.header());
     newCache->adopt(*oldCache, newCache->pointOf(changed));
     EXPECT_TRUE(newCache->has(newCache->pointOf(changed))) << "the edit's position keeps its state";
     SongCursor reloaded(newImage, 1, {}, newCache);
