@@ -3,8 +3,10 @@
 // states it keeps follow solo and mute, kept where only master routes change.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "app/embedded_song.h"
@@ -118,6 +120,36 @@ TEST(Session, PassesOfASectionRepeatItExactly) {
         const auto from = heard.begin() + static_cast<std::ptrdiff_t>(2 * (firstPass + pass * length));
         EXPECT_EQ(Pcm(from, from + static_cast<std::ptrdiff_t>(2 * length)), once) << "pass " << pass + 2;
     }
+}
+
+}  // namespace
+}  // namespace zul
+
+namespace zul {
+namespace {
+
+// zul play fills states on a thread of its own while the keys and the
+// watcher change what is heard: the streams still play the song exactly.
+TEST(SessionThreads, FillingBesideChoicesAndEdits) {
+    SongInput song = embedded();
+    Session session(song, noSounds(song), noChoice(song));
+    std::atomic<bool> stop{false};
+    std::thread filler([&] {
+        while (!stop) session.fillStep(4096);
+    });
+    std::vector<uint8_t> edited = song.bytes;
+    edited[edited.size() - 1] ^= 1;  // a row of the last module's last pattern
+    for (int round = 0; round < 3; ++round) {
+        ChosenModules chosen = noChoice(song);
+        chosen.muted[static_cast<size_t>(round)] = true;
+        session.choose(chosen);
+        EXPECT_EQ(play(session, at(20 + round, 1), 3000), wholeSongFrom(session.heard().bytes, at(20 + round, 1), 3000));
+        SongInput next = checkedSong("edited", round % 2 ? song.bytes : edited);
+        session.reload(next, noSounds(next), chosen);
+        EXPECT_EQ(play(session, at(5, 2), 3000), wholeSongFrom(session.heard().bytes, at(5, 2), 3000));
+    }
+    stop = true;
+    filler.join();
 }
 
 }  // namespace
