@@ -22,7 +22,6 @@ OfflineRender::OfflineRender(const SongImage& image, const ModuleCatalog& catalo
         pool_ = std::make_unique<RenderPool>(threads);
         useThreads(*player_, pool_->runner());
         window_ = std::make_unique<BlockWindow>(*player_, pool_->runner());
-        sharedMix_ = player_->mixThroughTasks;
     }
 }
 
@@ -40,9 +39,9 @@ void OfflineRender::nextBlock(bool converted, uint64_t wanted) {
         return;
     }
     pendingBlock_ = player_->nextBlock;
-    // A mixing hook of the caller's own (zul's stems) sees every chunk through
+    // A caller that looks at every chunk (zul's stems) sees them through
     // mixMaster, one block at a time.
-    if (window_ && player_->mixThroughTasks == sharedMix_) {
+    if (window_ && !player_->chunkMixed) {
         const int blocks = static_cast<int>(std::min<uint64_t>(wanted, INT32_MAX));
         const int rendered = window_->renderBlocks(blocks, converted);
         if (rendered > 0) {
@@ -71,6 +70,7 @@ void OfflineRender::skip(uint64_t frames) {
             if (wholeBlock) {
                 pendingFrame_ = blockFrames;
                 frames -= static_cast<uint64_t>(blockFrames);
+                songFrame_ += static_cast<uint64_t>(blockFrames);
                 continue;
             }
         }
@@ -78,6 +78,7 @@ void OfflineRender::skip(uint64_t frames) {
         if (take > frames) take = frames;
         frames -= take;
         pendingFrame_ += static_cast<int32_t>(take);
+        songFrame_ += take;
     }
 }
 
@@ -93,7 +94,28 @@ void OfflineRender::render(int16_t* out, uint64_t frames) {
         out += take * 2;
         frames -= take;
         pendingFrame_ += static_cast<int32_t>(take);
+        songFrame_ += take;
     }
+}
+
+bool OfflineRender::betweenBlocks() const {
+    return blocksAhead_ == 0 && (pendingBlock_ < 0 || pendingFrame_ == player_->BlockFrames);
+}
+
+bool OfflineRender::saveState(EngineSnapshot& out) const {
+    if (!betweenBlocks() || !saveEngineState(*player_, out)) return false;
+    out.songFrame = songFrame_;
+    return true;
+}
+
+bool OfflineRender::restoreState(const EngineSnapshot& snapshot) {
+    if (!restoreEngineState(*player_, snapshot)) return false;
+    // Blocks rendered ahead belong to the state left behind.
+    pendingBlock_ = -1;
+    pendingFrame_ = 0;
+    blocksAhead_ = 0;
+    songFrame_ = snapshot.songFrame;
+    return true;
 }
 
 }  // namespace kel

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "engine/block_window.h"
+#include "engine/engine_snapshot.h"
 #include "engine/memory_ring.h"
 #include "engine/player_state.h"
 #include "engine/render_pool.h"
@@ -37,6 +38,19 @@ public:
     // Frames in one loop of the song.
     uint64_t loopFrames() const;
 
+    // The song frame of the next frame render or skip gives, counted from
+    // the song's start (a restored snapshot carries its own).
+    uint64_t songFrame() const { return songFrame_; }
+    // True when every block rendered has been handed out, so that the next
+    // frame starts a block: where the song's state can be saved.
+    bool betweenBlocks() const;
+    // The song's state between blocks (false elsewhere, or for a module
+    // type that cannot save its state).
+    bool saveState(EngineSnapshot& out) const;
+    // Puts the song back where a snapshot of the same song was taken; false,
+    // with nothing changed, when the snapshot does not fit.
+    bool restoreState(const EngineSnapshot& snapshot);
+
 private:
     // Makes the next block the pending one, rendering it (and, with threads,
     // up to `wanted` - 1 blocks after it, which the same call hands out).
@@ -46,10 +60,10 @@ private:
     std::unique_ptr<MemoryRing> ring_;
     std::unique_ptr<RenderPool> pool_;
     std::unique_ptr<BlockWindow> window_;
-    void (*sharedMix_)(PlayerState&, float*, int32_t) = nullptr;  // the pool's mixing hook
     int32_t pendingBlock_ = -1;   // block whose frames are being handed out
     int32_t pendingFrame_ = 0;    // next frame of that block
     int32_t blocksAhead_ = 0;     // rendered after the pending one, not yet handed out
+    uint64_t songFrame_ = 0;
 };
 
 }  // namespace kel

@@ -16,16 +16,6 @@ constexpr int32_t kLineRows = 16;
 // so that the line exists whatever the timing.
 int32_t lineCapacity(int32_t rowFrames) { return std::max(kLineRows * rowFrames, 1); }
 
-// Before a row sets them the line is one frame long with no feedback, which
-// passes the input through unchanged (render needs a length of at least 1).
-struct Delay : Module {
-    int32_t length = 1;
-    float feedback = 0;
-    std::unique_ptr<float[]> buffer;
-    int32_t readPos = 0;
-    int32_t capacity = 0;
-};
-
 Delay* self(Module* module) { return static_cast<Delay*>(module); }
 
 Module* create() { return new Delay(); }

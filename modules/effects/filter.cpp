@@ -10,16 +10,6 @@ namespace kel {
 
 namespace {
 
-// Selector bytes that no row has set keep their created value 0: a low-pass
-// at frequency index 0 with resonance index 0, inside the table.
-struct Filter : Module {
-    uint8_t kind = LowPass;
-    uint8_t frequencyIndex = 0;
-    uint8_t resonanceIndex = 0;
-    float x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-    const FilterTable* table = nullptr;
-};
-
 Filter* self(Module* module) { return static_cast<Filter*>(module); }
 
 Module* create() { return new Filter(); }

@@ -9,24 +9,6 @@ namespace kel {
 
 namespace {
 
-struct SampleEntry {
-    uint8_t entryKey;
-    const int16_t* entrySamples;
-    int32_t entryLength;
-};
-
-// Until samples are attached the table is empty and the Sampler is silent.
-struct Sampler : Module {
-    uint8_t skipNextSet = 0;
-    const int16_t* sampleCursor = nullptr;
-    int32_t samplesLeft = 0;
-    uint8_t entryCount = 0;
-    const SampleEntry* sampleTable = nullptr;
-    // What the table points into, owned here so that it lives as long as the song.
-    std::vector<SampleSound> sounds;
-    std::vector<SampleEntry> entries;
-};
-
 Sampler* self(Module* module) { return static_cast<Sampler*>(module); }
 
 Module* create() { return new Sampler(); }

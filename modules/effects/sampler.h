@@ -31,6 +31,25 @@ struct SampleSound {
     std::shared_ptr<const std::vector<int16_t>> samples;
 };
 
+// An entry of the table that set searches for a key: where its sound lies.
+struct SampleEntry {
+    uint8_t entryKey;
+    const int16_t* entrySamples;
+    int32_t entryLength;
+};
+
+// Until samples are attached the table is empty and the Sampler is silent.
+struct Sampler : Module {
+    uint8_t skipNextSet = 0;
+    const int16_t* sampleCursor = nullptr;
+    int32_t samplesLeft = 0;
+    uint8_t entryCount = 0;
+    const SampleEntry* sampleTable = nullptr;
+    // What the table points into, owned here so that it lives as long as the song.
+    std::vector<SampleSound> sounds;
+    std::vector<SampleEntry> entries;
+};
+
 // Gives the Sampler at `moduleIndex` (0-based, as in PlayerState::modules)
 // its sample table, replacing any earlier one and stopping the sound that is
 // playing. The module keeps the sounds for as long as it lives; where two have

@@ -17,19 +17,6 @@ constexpr double kFullScale = 32760.0;
 constexpr double kFoldPeriod = 65520.0;
 constexpr double kInverseFullScale = kInv32760;
 
-// A byte that no row has set keeps its created value, 0: mode 0 passes the
-// input through, gain 0, LFO stopped with zero step and depth.
-struct Shaper : Module {
-    uint8_t mode = 0;
-    float gain = 0;
-    float lfoPhase = 0;
-    uint8_t lfoOn = 0;
-    float lfoDepth = 0;
-    float lfoStep = 0;
-    float heldSample = 0;
-    float holdPhase = 0;
-};
-
 Shaper* self(Module* module) { return static_cast<Shaper*>(module); }
 
 Module* create() { return new Shaper(); }
