@@ -62,7 +62,7 @@ void BM_JumpColdToEveryPosition(benchmark::State& state) {
 void BM_JumpToEveryPositionFromSavedStates(benchmark::State& state) {
     const kel::SongImage image = kel::embeddedSong();
     kel::OfflineRender probe(image);
-    auto cache = std::make_shared<zul::SnapshotCache>(image.header(), probe.player().RowFrames, 884);
+    auto cache = std::make_shared<zul::SnapshotCache>(image.header());
     zul::SnapshotFiller filler(image, {}, cache);
     while (filler.step(UINT64_MAX)) {
     }

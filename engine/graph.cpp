@@ -43,13 +43,14 @@ void mixMaster(PlayerState& player, float* out, int32_t frames) {
     std::memset(player.renderedFlags, 0, sizeof player.renderedFlags);
     if (player.mixThroughTasks) {
         player.mixThroughTasks(player, out, frames);
-        return;
+    } else {
+        for (int r = 0; r < player.header.routeCount; ++r) {
+            const RouteRecord route = player.image.route(r);
+            if (route.destination == 0) pullModule(player, route.source - 1, frames);
+        }
+        mixRoutes(player, out, 0, frames);
     }
-    for (int r = 0; r < player.header.routeCount; ++r) {
-        const RouteRecord route = player.image.route(r);
-        if (route.destination == 0) pullModule(player, route.source - 1, frames);
-    }
-    mixRoutes(player, out, 0, frames);
+    if (player.chunkMixed) player.chunkMixed(player.chunkMixedContext, player, frames);
 }
 
 }  // namespace kel

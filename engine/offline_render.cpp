@@ -22,7 +22,6 @@ OfflineRender::OfflineRender(const SongImage& image, const ModuleCatalog& catalo
         pool_ = std::make_unique<RenderPool>(threads);
         useThreads(*player_, pool_->runner());
         window_ = std::make_unique<BlockWindow>(*player_, pool_->runner());
-        sharedMix_ = player_->mixThroughTasks;
     }
 }
 
@@ -40,9 +39,9 @@ void OfflineRender::nextBlock(bool converted, uint64_t wanted) {
         return;
     }
     pendingBlock_ = player_->nextBlock;
-    // A mixing hook of the caller's own (zul's stems) sees every chunk through
+    // A caller that looks at every chunk (zul's stems) sees them through
     // mixMaster, one block at a time.
-    if (window_ && player_->mixThroughTasks == sharedMix_) {
+    if (window_ && !player_->chunkMixed) {
         const int blocks = static_cast<int>(std::min<uint64_t>(wanted, INT32_MAX));
         const int rendered = window_->renderBlocks(blocks, converted);
         if (rendered > 0) {

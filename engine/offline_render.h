@@ -60,7 +60,6 @@ private:
     std::unique_ptr<MemoryRing> ring_;
     std::unique_ptr<RenderPool> pool_;
     std::unique_ptr<BlockWindow> window_;
-    void (*sharedMix_)(PlayerState&, float*, int32_t) = nullptr;  // the pool's mixing hook
     int32_t pendingBlock_ = -1;   // block whose frames are being handed out
     int32_t pendingFrame_ = 0;    // next frame of that block
     int32_t blocksAhead_ = 0;     // rendered after the pending one, not yet handed out

@@ -69,6 +69,11 @@ struct PlayerState {
     ParallelRunner parallel;
     std::unique_ptr<GraphTasks, GraphTasksDeleter> graphTasks;
     void (*mixThroughTasks)(PlayerState& player, float* out, int32_t frames) = nullptr;
+    // A caller's look at every chunk right after it is mixed, with its own
+    // context (zul's stems read the modules' outputs there); a render with
+    // one shares no window of blocks between threads.
+    void (*chunkMixed)(void* context, PlayerState& player, int32_t frames) = nullptr;
+    void* chunkMixedContext = nullptr;
     int32_t rowIndex = 0;
     uint8_t rowScratch[kRowScratchBytes] = {};
     int32_t framesLeftInRow = 0;

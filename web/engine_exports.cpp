@@ -1,50 +1,79 @@
 // The engine as the page's JavaScript sees it: plain C functions over the
-// WebAssembly memory. JavaScript writes a file's bytes into the input buffer,
-// then checks or loads them; render hands back a pointer to interleaved
-// left/right int16 frames. One song is loaded at a time; a file that fails
-// the check leaves the loaded song playing. Song source is built into an
-// image first, as zul builds it.
+// WebAssembly memory and the composer's session library, as zul uses it.
+// JavaScript writes a file's bytes into the input buffer, then builds,
+// checks or opens them; render hands back a pointer to interleaved
+// left/right int16 frames. A song is opened (checked, with the sounds its
+// source names) and then started: the first becomes the session's song,
+// each later one an edit of it that keeps the states it did not change. A
+// song that fails leaves the session's song playing.
 #include <emscripten/emscripten.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/credits.h"
 #include "app/embedded_song.h"
-#include "engine/offline_render.h"
 #include "engine/song_check.h"
+#include "tools/session/input_error.h"
+#include "tools/session/sample_file.h"
+#include "tools/session/session.h"
 #include "tools/song_format/song_source_builder.h"
 #include "tools/song_format/song_source_parser.h"
 
 namespace {
 
-struct LoadedSong {
-    std::vector<uint8_t> bytes;
-    std::unique_ptr<kel::OfflineRender> renderer;
-    uint64_t frame = 0;  // frames rendered since the song started
+struct OpenSong {
+    zul::SongInput input;
+    std::shared_ptr<const zul::SongSamples> samples;
 };
 
-LoadedSong gSong;
 std::vector<uint8_t> gInput;
+std::vector<char> gTextInput;  // a name handed in beside the input bytes
 std::vector<int16_t> gOutput;
-std::string gProblem;
+std::string gText;            // the last text handed out
 std::vector<uint8_t> gBuilt;  // the image of the last source built
-std::string gWarnings;        // its warnings, "LINE:COLUMN: warning: message" a line each
+std::string gBuildWarnings;   // its warnings, "LINE:COLUMN: warning: message" a line each
+std::map<std::string, std::vector<uint8_t>> gSounds;  // sound files by name, as sample lines name them
+std::optional<OpenSong> gOpen;
+std::string gOpenWarnings;
+std::unique_ptr<zul::Session> gSession;
+std::unique_ptr<zul::SectionStream> gStream;
 
-kel::SongImage inputImage(uint32_t size) { return kel::SongImage{gInput.data(), size}; }
-
-void restartSong() {
-    gSong.renderer.reset();
-    gSong.renderer = std::make_unique<kel::OfflineRender>(kel::SongImage{gSong.bytes.data(), gSong.bytes.size()});
-    gSong.frame = 0;
+const char* text(std::string value) {
+    gText = std::move(value);
+    return gText.c_str();
 }
 
-void startSong(std::vector<uint8_t> bytes) {
-    gSong.renderer.reset();
-    gSong.bytes = std::move(bytes);
-    restartSong();
+std::string_view inputText(uint32_t size) { return {reinterpret_cast<const char*>(gInput.data()), size}; }
+
+// A sample line's file among those given to the page, converted as zul
+// built without libsndfile converts it.
+std::vector<int16_t> givenSound(const std::string& name, uint64_t maxSamples) {
+    const auto sound = gSounds.find(name);
+    if (sound == gSounds.end())
+        throw zul::InputError(name + ": no sound file of that name was given to the page; drop it on the page");
+    return zul::decodeSampleFile(name, sound->second, maxSamples);
+}
+
+// Opens a song (see kel_open); "" or its problem.
+const char* open(const std::string& name, std::vector<uint8_t> bytes) {
+    try {
+        zul::SongInput input = zul::checkedSong(name, std::move(bytes));
+        auto samples = std::make_shared<const zul::SongSamples>(zul::loadSongSamples(input, {}, givenSound));
+        gOpenWarnings.clear();
+        for (const std::string& warning : input.warnings) gOpenWarnings += warning + "\n";
+        for (const std::string& warning : zul::missingSoundWarnings(input, *samples))
+            gOpenWarnings += "warning: " + warning + "\n";
+        gOpen = OpenSong{std::move(input), std::move(samples)};
+        return text("");
+    } catch (const zul::InputError& problem) {
+        return text(problem.what());
+    }
 }
 
 }  // namespace
@@ -57,69 +86,137 @@ EMSCRIPTEN_KEEPALIVE uint8_t* kel_input(uint32_t size) {
     return gInput.data();
 }
 
-// Whether the first `size` input bytes read as song source rather than an image.
-EMSCRIPTEN_KEEPALIVE int32_t kel_is_source(uint32_t size) {
-    return zul::looksLikeSongSource(std::string_view(reinterpret_cast<const char*>(gInput.data()), size));
+// Room for a NUL-terminated name of `size` bytes, the NUL included.
+EMSCRIPTEN_KEEPALIVE char* kel_text_space(uint32_t size) {
+    gTextInput.assign(size, '\0');
+    return gTextInput.data();
 }
+
+// Whether the first `size` input bytes read as song source rather than an image.
+EMSCRIPTEN_KEEPALIVE int32_t kel_is_source(uint32_t size) { return zul::looksLikeSongSource(inputText(size)); }
 
 // Builds the first `size` input bytes as song source into an image (see
 // kel_built and kel_build_warnings), checked as zul build checks it. "" on
 // success, else the first problem as "LINE:COLUMN: message".
 EMSCRIPTEN_KEEPALIVE const char* kel_build(uint32_t size) {
-    zul::BuiltSong built = zul::buildSongSource(std::string_view(reinterpret_cast<const char*>(gInput.data()), size));
+    zul::BuiltSong built = zul::buildSongSource(inputText(size));
     gBuilt = std::move(built.image);
-    const auto placed = [](const zul::SourceError& e) {
-        return std::to_string(e.at.line) + ":" + std::to_string(e.at.column) + ": " + e.message;
-    };
-    gProblem = built.error ? placed(*built.error) : std::string();
-    gWarnings.clear();
-    for (const zul::SourceError& warning : built.warnings) gWarnings += placed({warning.at, "warning: " + warning.message}) + "\n";
-    return gProblem.c_str();
+    gBuildWarnings.clear();
+    for (const zul::SourceError& warning : built.warnings)
+        gBuildWarnings += std::to_string(warning.at.line) + ":" + std::to_string(warning.at.column) + ": warning: " +
+                          warning.message + "\n";
+    return text(built.error ? std::to_string(built.error->at.line) + ":" + std::to_string(built.error->at.column) + ": " +
+                                  built.error->message
+                            : std::string());
 }
 
-EMSCRIPTEN_KEEPALIVE const char* kel_build_warnings() { return gWarnings.c_str(); }
-
+EMSCRIPTEN_KEEPALIVE const char* kel_build_warnings() { return gBuildWarnings.c_str(); }
 EMSCRIPTEN_KEEPALIVE const uint8_t* kel_built() { return gBuilt.data(); }
 EMSCRIPTEN_KEEPALIVE uint32_t kel_built_size() { return static_cast<uint32_t>(gBuilt.size()); }
 
 // The first problem of the first `size` input bytes as an image, or "".
 EMSCRIPTEN_KEEPALIVE const char* kel_check(uint32_t size) {
-    gProblem = kel::checkSong(inputImage(size)).text;
-    return gProblem.c_str();
+    return text(kel::checkSong(kel::SongImage{gInput.data(), size}).text);
 }
 
-// Checks the input and, if it is valid, starts it from its beginning.
+// Keeps the first `size` input bytes as the sound file `name`, for the
+// sample lines that name it.
+EMSCRIPTEN_KEEPALIVE void kel_sound(uint32_t size, const char* name) {
+    gSounds[name] = std::vector<uint8_t>(gInput.begin(), gInput.begin() + size);
+}
+
+EMSCRIPTEN_KEEPALIVE void kel_forget_sounds() { gSounds.clear(); }
+
+// Opens the first `size` input bytes, an image or song source named `name`
+// in messages, with the sounds its sample lines name: "" (see
+// kel_open_warnings and kel_start) or its problem, as zul says it.
+EMSCRIPTEN_KEEPALIVE const char* kel_open(uint32_t size, const char* name) {
+    return open(name, std::vector<uint8_t>(gInput.begin(), gInput.begin() + size));
+}
+
+EMSCRIPTEN_KEEPALIVE void kel_open_embedded() {
+    open("embedded song", std::vector<uint8_t>(kel::kEmbeddedSong, kel::kEmbeddedSong + kel::kEmbeddedSongSize));
+}
+
+// The opened song's warnings, a line each: its source's, and each key a
+// Sampler plays without a sound.
+EMSCRIPTEN_KEEPALIVE const char* kel_open_warnings() { return gOpenWarnings.c_str(); }
+
+// The opened song becomes the session's: the first one, or an edit of the
+// song before. Returns the first order position whose state the edit
+// changes (the states before it are kept), or -1 for a first song. Streams
+// made before it play the song before.
+EMSCRIPTEN_KEEPALIVE int32_t kel_start() {
+    if (!gOpen) return -1;
+    OpenSong song = std::move(*gOpen);
+    gOpen.reset();
+    if (!gSession) {
+        zul::ChosenModules chosen = zul::chooseModules(song.input.moduleNames, {});
+        gSession = std::make_unique<zul::Session>(std::move(song.input), std::move(song.samples), std::move(chosen));
+        return -1;
+    }
+    zul::ChosenModules chosen = zul::chooseByName(gSession->chosen(), gSession->input().moduleNames, song.input.moduleNames);
+    return static_cast<int32_t>(gSession->reload(std::move(song.input), std::move(song.samples), std::move(chosen)));
+}
+
+// Plays the song's section from song frame `from` to `to` (0: the loop's
+// end and on through the loops), `passes` times (0: without end), starting
+// at song frame `at` (in the section), reached from the nearest saved state.
+EMSCRIPTEN_KEEPALIVE void kel_play(double from, double to, uint32_t passes, double at) {
+    if (!gSession) return;
+    const bool endless = to <= 0;
+    const zul::SongSection section{static_cast<uint64_t>(from), endless ? zul::kEndless : static_cast<uint64_t>(to)};
+    gStream = gSession->stream(section, endless ? 1 : passes, static_cast<uint64_t>(at));
+}
+
+// Checks an image and, if it is valid, starts it from its beginning.
 EMSCRIPTEN_KEEPALIVE const char* kel_load(uint32_t size) {
-    kel_check(size);
-    if (gProblem.empty()) startSong(std::vector<uint8_t>(gInput.begin(), gInput.begin() + size));
-    return gProblem.c_str();
+    const std::string problem = kel_check(size);
+    if (!problem.empty()) return text(problem);
+    kel_open(size, "song");
+    gSession.reset();
+    kel_start();
+    kel_play(0, 0, 1, 0);
+    return text("");
 }
 
 EMSCRIPTEN_KEEPALIVE void kel_load_embedded() {
-    startSong(std::vector<uint8_t>(kel::kEmbeddedSong, kel::kEmbeddedSong + kel::kEmbeddedSongSize));
+    kel_open_embedded();
+    gSession.reset();
+    kel_start();
+    kel_play(0, 0, 1, 0);
 }
 
-// Back to the start of the loaded song.
-EMSCRIPTEN_KEEPALIVE void kel_rewind() {
-    if (gSong.renderer) restartSong();
-}
-
-// Renders the next `frames` frames; the result holds 2 * frames samples.
+// Renders the next `frames` frames (silence past a section's last pass);
+// the result holds 2 * frames samples.
 EMSCRIPTEN_KEEPALIVE const int16_t* kel_render(uint32_t frames) {
-    gOutput.resize(size_t{2} * frames);
-    if (gSong.renderer) gSong.renderer->render(gOutput.data(), frames);
-    gSong.frame += frames;
+    gOutput.assign(size_t{2} * frames, 0);
+    if (gStream) gStream->render(gOutput.data(), frames);
     return gOutput.data();
 }
 
-// Frames rendered since the song started (exact below 2^53).
-EMSCRIPTEN_KEEPALIVE double kel_frame() { return static_cast<double>(gSong.frame); }
+// The song frame of the next frame rendered (exact below 2^53).
+EMSCRIPTEN_KEEPALIVE double kel_frame() { return gStream ? static_cast<double>(gStream->songFrame()) : 0; }
 
-EMSCRIPTEN_KEEPALIVE int32_t kel_row_frames() { return gSong.renderer ? gSong.renderer->player().RowFrames : 0; }
+// Saves states ahead for up to `frames` frames of rendering; 0 when there is
+// nothing left to save.
+EMSCRIPTEN_KEEPALIVE int32_t kel_fill(uint32_t frames) { return gSession && gSession->fillStep(frames); }
 
-EMSCRIPTEN_KEEPALIVE int32_t kel_order_length() {
-    return gSong.renderer ? gSong.renderer->player().header.orderLength : 0;
+// Hears the modules as the first moduleCount input bytes say (bit 0 solo,
+// bit 1 mute), for the streams made from now on.
+EMSCRIPTEN_KEEPALIVE void kel_choose(uint32_t size) {
+    if (!gSession) return;
+    const size_t modules = gSession->input().moduleNames.size();
+    zul::ChosenModules chosen{std::vector<bool>(modules), std::vector<bool>(modules)};
+    for (size_t k = 0; k < modules && k < size; ++k) {
+        chosen.soloed[k] = gInput[k] & 1;
+        chosen.muted[k] = gInput[k] & 2;
+    }
+    gSession->choose(std::move(chosen));
 }
+
+EMSCRIPTEN_KEEPALIVE int32_t kel_row_frames() { return gSession ? gSession->heard().rowFrames : 0; }
+EMSCRIPTEN_KEEPALIVE int32_t kel_order_length() { return gSession ? gSession->heard().header.orderLength : 0; }
 
 EMSCRIPTEN_KEEPALIVE const char* kel_credits_caption() { return kel::kCreditsCaption; }
 EMSCRIPTEN_KEEPALIVE const char* kel_credits_body() { return kel::kCreditsBody; }

@@ -34,6 +34,12 @@ function decodeUtf8(bytes) {
   return decodeURIComponent(Array.from(bytes, (b) => '%' + b.toString(16).padStart(2, '0')).join(''));
 }
 
+// Text to UTF-8 bytes, likewise.
+function encodeUtf8(text) {
+  if (typeof TextEncoder !== 'undefined') return new TextEncoder().encode(text);
+  return Uint8Array.from(unescape(encodeURIComponent(text)), (c) => c.charCodeAt(0));
+}
+
 // "1:05.2" for a time in frames (tenths truncated, as zul play shows it).
 export function clockText(frames) {
   const tenths = Math.floor((frames * 10) / SAMPLE_RATE);
@@ -65,6 +71,15 @@ export class Engine {
   #text(pointer) {
     const bytes = new Uint8Array(this.exports.memory.buffer, pointer);
     return decodeUtf8(bytes.subarray(0, bytes.indexOf(0)));
+  }
+
+  // A string's UTF-8 bytes and a NUL, placed after the input buffer's `size`
+  // bytes; returns where.
+  #cString(value) {
+    const bytes = encodeUtf8(`${value}\0`);
+    const pointer = this.exports.kel_text_space(bytes.length);
+    new Uint8Array(this.exports.memory.buffer, pointer, bytes.length).set(bytes);
+    return pointer;
   }
 
   #input(bytes) {
@@ -104,8 +119,58 @@ export class Engine {
     this.exports.kel_load_embedded();
   }
 
+  // Back to the start of the loaded song.
   rewind() {
-    this.exports.kel_rewind();
+    this.exports.kel_play(0, 0, 1, 0);
+  }
+
+  // Keeps a sound file's bytes under `name`, for the sample lines that name it.
+  sound(name, bytes) {
+    const size = this.#input(bytes);
+    this.exports.kel_sound(size, this.#cString(name));
+  }
+
+  forgetSounds() {
+    this.exports.kel_forget_sounds();
+  }
+
+  // Opens an image or song source named `name`, with the sounds its sample
+  // lines name: { warnings } (see start), or { problem } as zul says it.
+  open(bytes, name) {
+    const size = this.#input(bytes);
+    const problem = this.#text(this.exports.kel_open(size, this.#cString(name)));
+    if (problem) return { problem };
+    return { warnings: this.#text(this.exports.kel_open_warnings()).split('\n').filter((line) => line !== '') };
+  }
+
+  openEmbedded() {
+    this.exports.kel_open_embedded();
+  }
+
+  // The opened song becomes the one played: the first, or an edit of the one
+  // before, keeping the states before the first order position it changes,
+  // which it returns (-1 for a first song).
+  start() {
+    return this.exports.kel_start();
+  }
+
+  // Plays from song frame `at` the section from `from` to `to` (0: on
+  // through the song's loops), `passes` times (0: without end).
+  play({ from = 0, to = 0, passes = 1, at = from } = {}) {
+    this.exports.kel_play(from, to, passes, at);
+  }
+
+  // Saves the song's states ahead for up to `frames` frames of rendering;
+  // false when there is nothing left to save.
+  fill(frames) {
+    return this.exports.kel_fill(frames) !== 0;
+  }
+
+  // Hears the modules as `chosen` says, one { solo, mute } per module, in
+  // the streams played from now on.
+  choose(chosen) {
+    const bytes = Uint8Array.from(chosen, ({ solo, mute }) => (solo ? 1 : 0) | (mute ? 2 : 0));
+    this.exports.kel_choose(this.#input(bytes));
   }
 
   // The next `frames` frames as interleaved left/right samples. The view is
@@ -115,7 +180,7 @@ export class Engine {
     return new Int16Array(this.exports.memory.buffer, pointer, 2 * frames);
   }
 
-  // Frames rendered since the song started.
+  // The song frame of the next frame rendered.
   get frame() {
     return this.exports.kel_frame();
   }

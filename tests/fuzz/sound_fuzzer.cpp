@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "tools/zul/sample_file.h"
-#include "tools/zul/zul_error.h"
+#include "tools/session/sample_file.h"
+#include "tools/session/input_error.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     constexpr uint64_t kMaxSamples = 1 << 22;

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "tools/zul/wav_reader.h"
-#include "tools/zul/zul_error.h"
+#include "tools/session/wav_reader.h"
+#include "tools/session/input_error.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<uint8_t> bytes(data, data + size);

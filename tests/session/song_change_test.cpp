@@ -18,64 +18,20 @@
 namespace zul {
 namespace {
 
-const char* const kSong = R"(tempo 580
+// A pattern of the tone: a note on its first row, then nothing.
+std::string pattern(const char* name, const char* note) {
+    std::string text = std::string("  pattern ") + name + "\n     0: " + note + "\n";
+    for (int row = 1; row < 16; ++row) text += "    " + std::to_string(row) + ": .\n";
+    return text;
+}
+
+const std::string kSong = std::string(R"(tempo 580
 volume 32768
 module tone Generator
   envelope 0 rows 8 bipolar 0 points 0:127 127:20
   initial 19 0 127 0 127 127 160 127 0 127 0 0 127 127 0 0
   columns note
-  pattern a
-     0: A-3
-     1: .
-     2: .
-     3: .
-     4: .
-     5: .
-     6: .
-     7: .
-     8: .
-     9: .
-    10: .
-    11: .
-    12: .
-    13: .
-    14: .
-    15: .
-  pattern b
-     0: C-4
-     1: .
-     2: .
-     3: .
-     4: .
-     5: .
-     6: .
-     7: .
-     8: .
-     9: .
-    10: .
-    11: .
-    12: .
-    13: .
-    14: .
-    15: .
-  pattern c
-     0: A-3
-     1: .
-     2: .
-     3: .
-     4: .
-     5: .
-     6: .
-     7: .
-     8: .
-     9: .
-    10: .
-    11: .
-    12: .
-    13: .
-    14: .
-    15: .
-module echo Delay
+)") + pattern("a", "A-3") + pattern("b", "C-4") + pattern("c", "A-3") + R"(module echo Delay
   initial 0 2 114 0
 route tone -> echo gain 8000
 route tone -> master gain 4000 pan -1.0
@@ -122,7 +78,7 @@ TEST(SongChange, FirstPositionAnEditChanges) {
         {"a mute for nothing", edited("\n3: x", "\n3: ."), 3},
         {"a pattern for another", edited("\n4: b", "\n4: a"), 4},
         {"a shorter song", edited("\n5: a\n", "\n"), 4},
-        {"a longer song", std::string(kSong) + "6: b\n", 5},
+        {"a longer song", kSong + "6: b\n", 5},
     };
     const std::vector<uint8_t> before = build(kSong);
     for (const auto& c : cases) {
@@ -152,7 +108,7 @@ TEST(SongChange, ReloadPlaysTheEditedSongFromTheListenersRow) {
     kel::OfflineRender probe(oldImage);
     const int32_t rowFrames = probe.player().RowFrames;
     const uint64_t listener = (180 * 16 + 5) * static_cast<uint64_t>(rowFrames);
-    auto oldCache = std::make_shared<SnapshotCache>(oldImage.header(), rowFrames, 884);
+    auto oldCache = std::make_shared<SnapshotCache>(oldImage.header());
     SongCursor playing(oldImage, 1, {}, oldCache);
     playing.seek(listener);
 
@@ -165,7 +121,7 @@ TEST(SongChange, ReloadPlaysTheEditedSongFromTheListenersRow) {
     ASSERT_GT(changed, 0u);
     ASSERT_LE(changed, 170u);
 
-    auto newCache = std::make_shared<SnapshotCache>(newImage.header(), rowFrames, 884);
+    auto newCache = std::make_shared<SnapshotCache>(newImage.header());
     newCache->adopt(*oldCache, newCache->pointOf(changed));
     EXPECT_TRUE(newCache->has(newCache->pointOf(changed))) << "the edit's position keeps its state";
     SongCursor reloaded(newImage, 1, {}, newCache);

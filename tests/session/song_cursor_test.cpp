@@ -41,7 +41,7 @@ Pcm renderAt(SongCursor& cursor, uint64_t frame, uint64_t frames) {
 
 std::shared_ptr<SnapshotCache> cacheFor(const kel::SongImage& image, size_t limit = kDefaultSnapshotBytes) {
     const kel::OfflineRender probe(image);
-    return std::make_shared<SnapshotCache>(image.header(), const_cast<kel::OfflineRender&>(probe).player().RowFrames, 884, limit);
+    return std::make_shared<SnapshotCache>(image.header(), limit);
 }
 
 // Jumps back and forth through random songs, on one thread and on two, the

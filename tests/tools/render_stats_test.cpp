@@ -1,4 +1,4 @@
-#include "tools/zul/render_stats.h"
+#include "tools/session/render_stats.h"
 
 #include <gtest/gtest.h>
 

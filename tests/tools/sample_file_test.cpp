@@ -1,6 +1,7 @@
 // Sound files converted to what a Sampler plays: 16-bit mono at 44,100 Hz,
 // the same samples on every run.
-#include "tools/zul/sample_file.h"
+#include "tools/zul/song_files.h"
+#include "tools/session/sample_file.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,7 @@
 
 #include "tests/support/process.h"
 #include "tests/tools/sound_fixture.h"
-#include "tools/zul/zul_error.h"
+#include "tools/session/input_error.h"
 
 namespace zul {
 namespace {

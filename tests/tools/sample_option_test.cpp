@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tools/zul/zul_error.h"
+#include "tools/session/input_error.h"
 
 namespace zul {
 namespace {

@@ -1,7 +1,8 @@
 // The sounds of a song's Samplers: sample lines of the source, --sample
 // options on top, one reading per file, the memory bound, the warning for
 // keys without a sound, and zul render, info and play using them.
-#include "tools/zul/song_samples.h"
+#include "tools/zul/song_files.h"
+#include "tools/session/song_samples.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@
 #include "tests/support/process.h"
 #include "tests/support/song_builder.h"
 #include "tests/tools/sound_fixture.h"
-#include "tools/zul/zul_error.h"
+#include "tools/session/input_error.h"
 
 namespace zul {
 namespace {
@@ -81,21 +82,21 @@ protected:
 TEST_F(SongSamplesTest, OptionsGiveEverySamplerEverySound) {
     const std::vector<uint8_t> image = samplerSong({3, 9});
     kel::OfflineRender renderer(kel::test::imageOf(image));
-    attachSongSamples(renderer.player(), loadSongSamples(imageInput(image), {"3=" + dir_ + "low.wav", "9=" + dir_ + "high.wav"}));
+    attachSongSamples(renderer.player(), readSongSamples(imageInput(image), {"3=" + dir_ + "low.wav", "9=" + dir_ + "high.wav"}));
     std::vector<int16_t> out(2 * 4);
     renderer.render(out.data(), 4);
     // Half gain each: low (key 3) from the first Sampler, high (key 9) from the second.
     EXPECT_EQ(out, (std::vector<int16_t>{-3500, -3500, 3000, 3000, -1500, -1500, 0, 0}));
 
-    EXPECT_THROW(loadSongSamples(imageInput(image), {"3=" + dir_ + "missing.wav"}), InputError);
-    EXPECT_THROW(loadSongSamples(imageInput(image), {"300=" + dir_ + "low.wav"}), InputError);
+    EXPECT_THROW(readSongSamples(imageInput(image), {"3=" + dir_ + "missing.wav"}), InputError);
+    EXPECT_THROW(readSongSamples(imageInput(image), {"300=" + dir_ + "low.wav"}), InputError);
 }
 
 TEST_F(SongSamplesTest, EachFileIsReadOnceSharedAndCountedOnceAgainstTheBound) {
     const std::string low = "=" + dir_ + "low.wav", high = "=" + dir_ + "high.wav";  // 6 and 4 bytes of samples
     const std::vector<uint8_t> image = samplerSong({3, 9});
     const SongInput song = imageInput(image);
-    const SongSamples samples = loadSongSamples(song, {"1" + low, "2" + high, "3" + low, "4" + low}, 10);
+    const SongSamples samples = readSongSamples(song, {"1" + low, "2" + high, "3" + low, "4" + low}, InputKind::Any, 10);
     ASSERT_EQ(samples.modules.size(), 4u);  // Sampler, Shaper, Sampler, Shaper
     EXPECT_TRUE(samples.modules[1].empty());
     const std::vector<SamplerSound>& first = samples.modules[0];
@@ -105,7 +106,7 @@ TEST_F(SongSamplesTest, EachFileIsReadOnceSharedAndCountedOnceAgainstTheBound) {
     EXPECT_EQ(first[0].samples, samples.modules[2][0].samples);
     EXPECT_NE(first[0].samples, first[1].samples);
     EXPECT_EQ(*first[1].samples, (std::vector<int16_t>{-8000, 4000}));
-    EXPECT_THROW(loadSongSamples(song, {"1" + low, "2" + high}, 9), InputError);
+    EXPECT_THROW(readSongSamples(song, {"1" + low, "2" + high}, InputKind::Any, 9), InputError);
 
     // The Samplers hold the samples themselves, not a copy of them.
     kel::OfflineRender renderer(kel::test::imageOf(image));
@@ -118,13 +119,13 @@ TEST_F(SongSamplesTest, SourceLinesAreRelativeToTheSourceAndOptionsReplaceOrAddK
     runProcess("mkdir -p '" + dir_ + "song/kit'");
     writeFile(dir_ + "song/beat.ksong", drumSource("  sample 3 \"kit/../../low.wav\"\n  sample 9 \"" + dir_ + "high.wav\"\n"));
     const SongInput song = readCheckedSong(dir_ + "song/beat.ksong");
-    const SongSamples fromSource = loadSongSamples(song, {});
+    const SongSamples fromSource = readSongSamples(song, {});
     ASSERT_EQ(fromSource.modules[0].size(), 2u);
     EXPECT_EQ(fromSource.modules[0][0].file, dir_ + "low.wav");
     EXPECT_EQ(fromSource.modules[0][0].origin, dir_ + "song/beat.ksong:4");
     EXPECT_EQ(*fromSource.modules[0][0].samples, (std::vector<int16_t>{1000, 2000, -3000}));
 
-    const SongSamples replaced = loadSongSamples(song, {"3=" + dir_ + "high.wav", "7=" + dir_ + "low.wav"});
+    const SongSamples replaced = readSongSamples(song, {"3=" + dir_ + "high.wav", "7=" + dir_ + "low.wav"});
     ASSERT_EQ(replaced.modules[0].size(), 3u);  // by key: 3, 7, 9
     EXPECT_EQ(*replaced.modules[0][0].samples, (std::vector<int16_t>{-8000, 4000}));
     EXPECT_EQ(replaced.modules[0][0].origin, "--sample");
@@ -157,7 +158,7 @@ TEST_F(SongSamplesTest, SamplePathsAreResolvedAsTheSystemResolvesThem) {
         writeFile(dir_ + "song/beat.ksong", drumSource("  sample 3 \"" + c.line + "\"\n"));
         const SongInput song = readCheckedSong(dir_ + "song/beat.ksong");
         try {
-            const SongSamples samples = loadSongSamples(song, {});
+            const SongSamples samples = readSongSamples(song, {});
             EXPECT_EQ(samples.modules[0][0].file, c.file) << c.line;
             EXPECT_EQ(*samples.modules[0][0].samples, c.sound) << c.line;
             EXPECT_EQ(c.refusal, "") << c.line;
@@ -170,7 +171,7 @@ TEST_F(SongSamplesTest, SamplePathsAreResolvedAsTheSystemResolvesThem) {
     writeFile(dir_ + "song/beat.ksong", drumSource("  sample 3 \"pipe.wav\"\n"));
     const SongInput watched = readCheckedSong(dir_ + "song/beat.ksong", InputKind::Regular);
     try {
-        loadSongSamples(watched, {});
+        readSongSamples(watched, {}, InputKind::Regular);
         ADD_FAILURE() << "a FIFO was read";
     } catch (const InputError& e) {
         EXPECT_EQ(std::string(e.what()), dir_ + "song/beat.ksong:4:12: " + dir_ +
@@ -181,11 +182,11 @@ TEST_F(SongSamplesTest, SamplePathsAreResolvedAsTheSystemResolvesThem) {
 TEST_F(SongSamplesTest, AKeyWithoutASoundIsNamedOnceWithItsFirstPositionAndRow) {
     writeFile(dir_ + "beat.ksong", drumSource("  sample 3 \"low.wav\"\n", 3, 9) );
     const SongInput song = readCheckedSong(dir_ + "beat.ksong");
-    const std::vector<std::string> warnings = missingSoundWarnings(song, loadSongSamples(song, {}));
+    const std::vector<std::string> warnings = missingSoundWarnings(song, readSongSamples(song, {}));
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0], "module 1 (drums), a Sampler, has no sound for key 9, which its patterns play first at position 1, row 5; "
                            "it stays silent there");
-    EXPECT_TRUE(missingSoundWarnings(song, loadSongSamples(song, {"9=" + dir_ + "high.wav"})).empty());
+    EXPECT_TRUE(missingSoundWarnings(song, readSongSamples(song, {"9=" + dir_ + "high.wav"})).empty());
 
     // zul render says it and renders all the same; --quiet, which hides the
     // summary, keeps this warning of silence.

@@ -1,6 +1,6 @@
 // The WAV reader of a zul without libsndfile: 16-bit PCM mono at 44,100 Hz
 // only, everything else refused with one sentence that names the file.
-#include "tools/zul/wav_reader.h"
+#include "tools/session/wav_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tests/support/process.h"
-#include "tools/zul/zul_error.h"
+#include "tools/session/input_error.h"
 
 namespace zul {
 namespace {

@@ -178,3 +178,56 @@ test('the position: order position, row and time in the loop', () => {
   engine.rewind();
   assert.equal(engine.frame, 0);
 });
+
+// The session in wasm, as zul uses it: a late position at once, an edit
+// heard from the listener's row, solo, and a Sampler's sound given as bytes.
+test('the session: a jump, an edit from the listener\'s row, solo and a given sound, as zul renders them', () => {
+  const work = mkdtempSync(join(tmpdir(), 'kelvatry-web-'));
+  try {
+    const source = readFileSync(join(root, 'songs/kelvatry.ksong'), 'utf8');
+    const rowFrames = 4562;
+    const frameOf = (position, row) => (position * 16 + row) * rowFrames;
+    assert.deepEqual(engine.open(Buffer.from(source), 'kelvatry.ksong'), { warnings: [] });
+    engine.start();
+    engine.play({ at: frameOf(180, 3) });
+    assertSameFrames(wasmRender(20000), zulRender([join(root, 'songs/kelvatry.ksong'), '--from', '180:3', '--frames', '20000']),
+                     'from 180:3');
+
+    const edited = source.replace('170:  b3 ', '170:  b4 ');
+    assert.notEqual(edited, source);
+    const editedPath = join(work, 'edited.ksong');
+    writeFileSync(editedPath, edited);
+    assert.deepEqual(engine.open(Buffer.from(edited), 'edited.ksong'), { warnings: [] });
+    assert.equal(engine.start(), 170);
+    engine.play({ at: frameOf(172, 5) });
+    assertSameFrames(wasmRender(20000), zulRender([editedPath, '--from', '172:5', '--frames', '20000']), 'edit from 172:5');
+
+    engine.choose(Array.from({ length: 17 }, (_, k) => ({ solo: k === 0, mute: false })));
+    engine.play({ at: frameOf(60, 0) });
+    assertSameFrames(wasmRender(20000), zulRender([editedPath, '--solo', 'lead', '--from', '60', '--frames', '20000']),
+                     'solo lead from 60');
+
+    // A sound given by name, for a Sampler's sample line.
+    const drums = join(work, 'kit.ksong');
+    const kick = Buffer.alloc(44 + 2 * 2000);
+    kick.write('RIFF', 0); kick.writeUInt32LE(36 + 4000, 4); kick.write('WAVEfmt ', 8);
+    kick.writeUInt32LE(16, 16); kick.writeUInt16LE(1, 20); kick.writeUInt16LE(1, 22);
+    kick.writeUInt32LE(44100, 24); kick.writeUInt32LE(88200, 28); kick.writeUInt16LE(2, 32); kick.writeUInt16LE(16, 34);
+    kick.write('data', 36); kick.writeUInt32LE(4000, 40);
+    for (let i = 0; i < 2000; ++i) kick.writeInt16LE(Math.round(20000 * Math.sin(i / 9)), 44 + 2 * i);
+    writeFileSync(join(work, 'kick.wav'), kick);
+    const kit = 'tempo 580\nmodule drums Sampler\n  sample 1 "kick.wav"\n  initial 0\n  pattern\n' +
+      Array.from({ length: 16 }, (_, r) => `    ${r}: ${r % 4 === 0 ? 1 : '.'}\n`).join('') +
+      'route drums -> master\ntrack t drums\norder\n0: 0\n';
+    writeFileSync(drums, kit);
+    assert.match(engine.open(Buffer.from(kit), 'kit.ksong').problem, /kick\.wav: no sound file of that name/);
+    engine.sound('kick.wav', kick);
+    assert.deepEqual(engine.open(Buffer.from(kit), 'kit.ksong'), { warnings: [] });
+    engine.start();
+    engine.play();
+    assertSameFrames(wasmRender(30000), zulRender([drums, '--frames', '30000']), 'a given sound');
+  } finally {
+    rmSync(work, { recursive: true, force: true });
+    engine.forgetSounds();
+  }
+});

@@ -3,12 +3,24 @@
 #include <iterator>
 #include <vector>
 
+#include "engine/song_loader.h"
+
 namespace zul {
 
-SnapshotCache::SnapshotCache(const kel::SongHeader& header, int32_t rowFrames, int32_t blockFrames, size_t limitBytes)
+namespace {
+
+int32_t playerBlockFrames() {
+    kel::PlayerState player;
+    kel::deriveFrameCounts(player);
+    return player.BlockFrames;
+}
+
+}  // namespace
+
+SnapshotCache::SnapshotCache(const kel::SongHeader& header, size_t limitBytes)
     : positions_(header.orderLength),
-      positionFrames_(uint64_t{kel::kPatternRows} * static_cast<uint64_t>(rowFrames)),
-      blockFrames_(static_cast<uint64_t>(blockFrames)),
+      positionFrames_(uint64_t{kel::kPatternRows} * static_cast<uint64_t>(kel::rowFrames(kel::kSampleRate, header.tempo))),
+      blockFrames_(static_cast<uint64_t>(playerBlockFrames())),
       limit_(limitBytes) {}
 
 uint64_t SnapshotCache::pointOf(uint32_t position) const {

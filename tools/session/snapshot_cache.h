@@ -20,8 +20,8 @@ constexpr size_t kDefaultSnapshotBytes = size_t{256} << 20;
 
 class SnapshotCache {
 public:
-    SnapshotCache(const kel::SongHeader& header, int32_t rowFrames, int32_t blockFrames,
-                  size_t limitBytes = kDefaultSnapshotBytes);
+    // For a song of this header, rendered as the player renders it.
+    explicit SnapshotCache(const kel::SongHeader& header, size_t limitBytes = kDefaultSnapshotBytes);
 
     // The song frame where the state for position p is saved.
     uint64_t pointOf(uint32_t position) const;

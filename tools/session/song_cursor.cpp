@@ -7,7 +7,7 @@ namespace zul {
 SongCursor::SongCursor(const kel::SongImage& image, int threads, const Prepare& prepare,
                        std::shared_ptr<SnapshotCache> cache)
     : renderer_(std::make_unique<kel::OfflineRender>(image, kel::standardCatalog(), threads)), cache_(std::move(cache)) {
-    if (prepare) attachment_ = prepare(renderer_->player());
+    if (prepare) attachment_ = prepare(*renderer_);
     auto start = std::make_shared<kel::EngineSnapshot>();
     renderer_->saveState(*start);
     start_ = std::move(start);

@@ -15,9 +15,9 @@ namespace zul {
 
 class SongCursor {
 public:
-    // Run on the renderer before it renders (attaches sounds, say); what it
-    // returns lives as long as the renderer.
-    using Prepare = std::function<std::shared_ptr<void>(kel::PlayerState&)>;
+    // Run on the renderer before it renders (attaches sounds, a stem
+    // recorder, say); what it returns lives as long as the renderer.
+    using Prepare = std::function<std::shared_ptr<void>(kel::OfflineRender&)>;
 
     // The image must outlive the cursor. Without a cache the cursor keeps
     // only the song's start and reaches other frames by rendering from there.
@@ -36,6 +36,10 @@ public:
     // Puts back a state of this song (a section's start, say).
     bool restore(const kel::EngineSnapshot& snapshot) { return renderer_->restoreState(snapshot); }
     bool save(kel::EngineSnapshot& out) const { return renderer_->saveState(out); }
+
+    // From now on the cursor neither saves states into its cache nor takes
+    // them from it: its song has become another than the cache's.
+    void leaveCache() { cache_.reset(); }
 
     kel::PlayerState& player() { return renderer_->player(); }
     kel::OfflineRender& renderer() { return *renderer_; }

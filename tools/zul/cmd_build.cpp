@@ -9,9 +9,9 @@
 #include "tools/zul/commands.h"
 #include "tools/zul/input_file.h"
 #include "tools/zul/output_file.h"
-#include "tools/zul/song_input.h"
+#include "tools/session/song_input.h"
 #include "tools/song_format/song_source_builder.h"
-#include "tools/zul/zul_error.h"
+#include "tools/session/input_error.h"
 
 namespace zul {
 

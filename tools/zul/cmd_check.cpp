@@ -3,7 +3,8 @@
 #include <string>
 
 #include "tools/zul/commands.h"
-#include "tools/zul/song_input.h"
+#include "tools/zul/song_files.h"
+#include "tools/session/song_input.h"
 
 namespace zul {
 

@@ -7,7 +7,7 @@
 #include "tools/zul/commands.h"
 #include "tools/song_format/module_columns.h"
 #include "tools/song_format/module_docs.h"
-#include "tools/zul/zul_error.h"
+#include "tools/session/input_error.h"
 
 namespace zul {
 

@@ -9,7 +9,8 @@
 #include "tools/zul/commands.h"
 #include "tools/zul/input_file.h"
 #include "tools/zul/output_file.h"
-#include "tools/zul/song_input.h"
+#include "tools/zul/song_files.h"
+#include "tools/session/song_input.h"
 
 namespace zul {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "tools/zul/commands.h"
-#include "tools/zul/zul_error.h"
+#include "tools/session/input_error.h"
 
 namespace zul {
 

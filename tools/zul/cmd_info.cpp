@@ -10,8 +10,9 @@
 #include "tools/song_format/route_levels.h"
 #include "modules/module_catalog.h"
 #include "tools/zul/sample_option.h"
-#include "tools/zul/song_input.h"
-#include "tools/zul/song_samples.h"
+#include "tools/zul/song_files.h"
+#include "tools/session/song_input.h"
+#include "tools/session/song_samples.h"
 
 namespace zul {
 
@@ -118,7 +119,7 @@ void addInfoCommand(CLI::App& zul) {
     addSampleOption(*info, *options);
     info->callback([path, options] {
         const SongInput song = readCheckedSong(*path);
-        printInfo(song, loadSongSamples(song, *options));
+        printInfo(song, readSongSamples(song, *options));
     });
 }
 

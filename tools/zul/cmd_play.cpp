@@ -1,25 +1,29 @@
 // zul play: plays a song through the sound device until Enter, Ctrl-D or
 // Ctrl-C, with a status line on a terminal.
 #include "tools/zul/commands.h"
-#include "tools/zul/zul_error.h"
+#include "tools/session/input_error.h"
 
 #ifdef ZUL_WITH_PLAYER
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/console_wait.h"
+#include "tools/session/module_choice.h"
+#include "tools/session/session.h"
 #include "tools/zul/input_file.h"
-#include "tools/zul/module_choice.h"
 #include "tools/zul/play_status.h"
 #include "tools/zul/sample_option.h"
-#include "tools/zul/section_stream.h"
-#include "tools/zul/song_input.h"
-#include "tools/zul/song_samples.h"
+#include "tools/zul/song_files.h"
 #include "tools/zul/stop_signals.h"
 #include "tools/zul/stream_playback.h"
 #include "tools/zul/terminal_keys.h"
@@ -38,46 +42,68 @@ struct PlayOptions {
     std::vector<std::string> samples;  // KEY=FILE
 };
 
-// The song being played, as the options and the keyboard have it heard.
-struct LiveSong {
-    SongInput input;
-    ChosenModules chosen;  // --solo and --mute, then the keys
-    HeardSong heard;
-    SongSection section;
+// The section the options ask for. Without --to or --loop the song plays on
+// through its loops until stopped.
+struct PlayedSection {
+    SongSection section{0, kEndless};
     uint64_t passes = 1;
-    // Shared with the streams of the song, which may outlive this record.
-    std::shared_ptr<const SongSamples> samples;
 };
 
-LiveSong liveSong(SongInput input, const PlayOptions& options, ChosenModules chosen) {
-    auto samples = std::make_shared<const SongSamples>(loadSongSamples(input, options.samples));
-    HeardSong heard = heardSong(input, chosen);
-    // Without --to or --loop the song plays on through its loops until stopped.
-    SongSection section{0, kEndless};
+PlayedSection playedSection(const PlayOptions& options, const HeardSong& heard) {
+    PlayedSection played;
     if (!options.section.from.empty() || !options.section.to.empty() || options.loop)
-        section = songSection(options.section, heard.header, heard.rowFrames);
-    if (!options.loop && options.section.to.empty()) section.to = kEndless;
-    return LiveSong{std::move(input), std::move(chosen), std::move(heard), section, options.loop ? 0u : 1u, std::move(samples)};
+        played.section = songSection(options.section, heard.header, heard.rowFrames);
+    if (!options.loop && options.section.to.empty()) played.section.to = kEndless;
+    played.passes = options.loop ? 0u : 1u;
+    return played;
 }
 
-std::unique_ptr<SectionStream> streamOf(const LiveSong& song, int threads, uint64_t startAt) {
-    const std::shared_ptr<const SongSamples> samples = song.samples;
-    const SectionStream::Prepare prepare = [samples](kel::PlayerState& player) -> std::shared_ptr<void> {
-        attachSongSamples(player, *samples);
-        return nullptr;
-    };
-    return std::make_unique<SectionStream>(song.heard.bytes, song.section, song.passes, threads, prepare, startAt);
+std::shared_ptr<const SongSamples> songSamples(const SongInput& input, const PlayOptions& options) {
+    // A watched sound file is read again while the song plays: only a regular file.
+    return std::make_shared<const SongSamples>(
+        readSongSamples(input, options.samples, options.watch ? InputKind::Regular : InputKind::Any));
 }
 
 // Bit t: the module of track t is left unheard by the choice.
-uint64_t unheardTracks(const LiveSong& song) {
-    const kel::SongImage image = song.input.image();
-    const std::vector<bool> heard = heardModules(image, song.chosen);
+uint64_t unheardTracks(const Session& session) {
+    const kel::SongImage image = session.input().image();
+    const std::vector<bool> heard = heardModules(image, session.chosen());
     uint64_t tracks = 0;
     for (int t = 0; t < image.header().trackCount && t < 64; ++t)
         if (!heard[static_cast<size_t>(image.trackModule(t) - 1)]) tracks |= uint64_t{1} << t;
     return tracks;
 }
+
+// Saves the song's states ahead of the listener on a thread of its own, the
+// core the playing does not use, so that a jump or an edit is heard at once.
+class StatesAhead {
+public:
+    explicit StatesAhead(Session& session)
+        : thread_([this, &session] {
+              while (!stop_) {
+                  // About a tenth of a second of work at a time, so that a
+                  // reload waits no longer for its turn.
+                  if (!session.fillStep(8192)) {
+                      std::unique_lock<std::mutex> hold(lock_);
+                      wake_.wait_for(hold, std::chrono::milliseconds(100), [this] { return stop_.load(); });
+                  }
+              }
+          }) {}
+    ~StatesAhead() {
+        {
+            const std::lock_guard<std::mutex> hold(lock_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::mutex lock_;
+    std::condition_variable wake_;
+    std::thread thread_;
+};
 
 // When and how big the song file was, and what kind of file, to notice a
 // save (or a FIFO put in its place).
@@ -92,9 +118,9 @@ std::string fileStamp(const std::string& path) {
 }
 
 // What --watch watches: the song file and the sound files it and --sample name.
-std::vector<std::string> watchedFiles(const LiveSong& song, const PlayOptions& options) {
+std::vector<std::string> watchedFiles(const SongInput& song, const PlayOptions& options) {
     std::vector<std::string> files{options.song};
-    for (const std::vector<SourceSample>& lines : song.input.samples)
+    for (const std::vector<SourceSample>& lines : song.samples)
         for (const SourceSample& line : lines) files.push_back(line.file);
     for (const std::string& option : options.samples) files.push_back(parseSampleOption(option).file);
     return files;
@@ -121,15 +147,18 @@ void runPlay(PlayOptions& options) {
     const InputKind files = options.watch ? InputKind::Regular : InputKind::Any;
     SongInput input = readCheckedSong(options.song, files);
     ChosenModules chosen = chooseModules(input.moduleNames, options.choice);
-    LiveSong song = liveSong(std::move(input), options, std::move(chosen));
-    printSourceWarnings(song.input);
-    reportSongSamples(song.input, *song.samples, !options.samples.empty());
-    std::vector<std::string> watched = options.watch ? watchedFiles(song, options) : std::vector<std::string>{};
+    std::shared_ptr<const SongSamples> samples = songSamples(input, options);
+    printSourceWarnings(input);
+    reportSongSamples(input, *samples, !options.samples.empty());
+    Session session(std::move(input), std::move(samples), std::move(chosen), options.threads);
+    PlayedSection played = playedSection(options, session.heard());
+    std::vector<std::string> watched = options.watch ? watchedFiles(session.input(), options) : std::vector<std::string>{};
     std::string stamp = filesStamp(watched);
-    StreamPlayback playback(streamOf(song, options.threads, 0));
+    StreamPlayback playback(session.stream(played.section, played.passes, 0));
     if (const char* failure = playback.start())
         throw InputError(std::string(failure) + " (" + playback.error() +
                          "); `zul render` can write the song to a WAV file instead");
+    const StatesAhead ahead(session);
 
     const bool live = isatty(STDERR_FILENO);
 #ifdef _WIN32
@@ -137,7 +166,7 @@ void runPlay(PlayOptions& options) {
 #else
     const bool keys = live && isatty(STDIN_FILENO);
 #endif
-    std::fprintf(stderr, "Playing %s: %s\n", song.input.name.c_str(),
+    std::fprintf(stderr, "Playing %s: %s\n", session.input().name.c_str(),
                  keys ? "space pauses, arrows move, the key before a track's name mutes or unmutes it; Enter or q stops."
                       : "Enter, Ctrl-D or Ctrl-C stops.");
     bool paused = false;
@@ -157,12 +186,13 @@ void runPlay(PlayOptions& options) {
     };
     // Plays the song from the row start at or before song frame `at`.
     const auto playFrom = [&](uint64_t at) {
-        const uint64_t rowFrames = static_cast<uint64_t>(song.heard.rowFrames);
-        const uint64_t loop = uint64_t{song.heard.header.orderLength} * kel::kPatternRows * rowFrames;
+        const HeardSong& heard = session.heard();
+        const uint64_t rowFrames = static_cast<uint64_t>(heard.rowFrames);
+        const uint64_t loop = uint64_t{heard.header.orderLength} * kel::kPatternRows * rowFrames;
         uint64_t start = loop == 0 ? 0 : at % loop / rowFrames * rowFrames;
-        if (start < song.section.from || (song.section.to != kEndless && start >= song.section.to))
-            start = song.section.from;
-        playback.replace(streamOf(song, options.threads, start));
+        const SongSection& section = played.section;
+        if (start < section.from || (section.to != kEndless && start >= section.to)) start = section.from;
+        playback.replace(session.stream(section, played.passes, start));
     };
     const auto tick = [&] {
         playback.releaseOldStreams();
@@ -173,13 +203,16 @@ void runPlay(PlayOptions& options) {
             try {
                 SongInput input = readCheckedSong(options.song, files);
                 // What was muted or soloed stays so, module by module name.
-                ChosenModules chosen = chooseByName(song.chosen, song.input.moduleNames, input.moduleNames);
-                song = liveSong(std::move(input), options, std::move(chosen));
-                watched = watchedFiles(song, options);
+                ChosenModules chosen = chooseByName(session.chosen(), session.input().moduleNames, input.moduleNames);
+                std::shared_ptr<const SongSamples> samples = songSamples(input, options);
+                const PlayedSection section = playedSection(options, heardSong(input, chosen));
+                session.reload(std::move(input), std::move(samples), std::move(chosen));
+                played = section;
+                watched = watchedFiles(session.input(), options);
                 stamp = filesStamp(watched);
                 playFrom(now.songFrame);
                 if (live) {
-                    for (const std::string& warning : song.input.warnings) say(warning);
+                    for (const std::string& warning : session.input().warnings) say(warning);
                     say(options.song + " built again, playing on");
                 }
             } catch (const InputError& problem) {
@@ -187,17 +220,17 @@ void runPlay(PlayOptions& options) {
             }
         }
         if (!live) return true;
-        const SongClock clock{kel::kSampleRate, song.heard.rowFrames, song.heard.header.orderLength,
-                              song.heard.header.trackCount};
+        const HeardSong& heard = session.heard();
+        const SongClock clock{kel::kSampleRate, heard.rowFrames, heard.header.orderLength, heard.header.trackCount};
         PlayingState state;
         state.songFrame = paused ? pausedAt : now.songFrame;
-        state.sectionFrom = song.section.from;
-        state.sectionFrames = song.section.to == kEndless ? 0 : song.section.frames();
+        state.sectionFrom = played.section.from;
+        state.sectionFrames = played.section.to == kEndless ? 0 : played.section.frames();
         state.soundingTracks = now.soundingTracks;
-        state.unheard = unheardTracks(song);
+        state.unheard = unheardTracks(session);
         state.peak = now.peak;
         state.paused = paused;
-        show(statusLine(clock, song.input.trackNames, state));
+        show(statusLine(clock, session.input().trackNames, state));
         return true;
     };
     if (!keys) {
@@ -209,8 +242,9 @@ void runPlay(PlayOptions& options) {
         while (playing && !stop.requested() && tick()) {
             for (const KeyPress& press : terminal.read(100)) {
                 const uint64_t at = playback.position().songFrame;
-                const uint64_t position = at / static_cast<uint64_t>(song.heard.rowFrames) / kel::kPatternRows;
-                const uint64_t positionFrames = uint64_t{kel::kPatternRows} * static_cast<uint64_t>(song.heard.rowFrames);
+                const uint64_t rowFrames = static_cast<uint64_t>(session.heard().rowFrames);
+                const uint64_t position = at / rowFrames / kel::kPatternRows;
+                const uint64_t positionFrames = uint64_t{kel::kPatternRows} * rowFrames;
                 if (press.key == Key::Stop) playing = false;
                 if (press.key == Key::Pause) {
                     // Resumed, the song plays on from the row start where it was paused.
@@ -220,10 +254,12 @@ void runPlay(PlayOptions& options) {
                 }
                 if (press.key == Key::Back) playFrom(position == 0 ? 0 : (position - 1) * positionFrames);
                 if (press.key == Key::Forward) playFrom((position + 1) * positionFrames);
-                if (press.key == Key::Track && press.track < song.heard.header.trackCount) {
-                    toggleModule(song.input.image(), song.chosen, song.input.image().trackModule(press.track) - 1);
-                    song.heard = heardSong(song.input, song.chosen);
-                    playback.changeImage(song.heard.bytes);
+                if (press.key == Key::Track && press.track < session.heard().header.trackCount) {
+                    const kel::SongImage image = session.input().image();
+                    ChosenModules chosen = session.chosen();
+                    toggleModule(image, chosen, image.trackModule(press.track) - 1);
+                    session.choose(std::move(chosen));
+                    playback.changeImage(session.heard().bytes);
                 }
             }
         }

@@ -11,17 +11,18 @@
 #include "engine/offline_render.h"
 #include "tools/zul/commands.h"
 #include "tools/zul/input_file.h"
-#include "tools/zul/module_choice.h"
+#include "tools/session/module_choice.h"
 #include "tools/zul/pcm_output.h"
 #include "tools/zul/render_length.h"
-#include "tools/zul/render_stats.h"
+#include "tools/session/render_stats.h"
 #include "tools/zul/sample_option.h"
-#include "tools/zul/section_stream.h"
-#include "tools/zul/song_input.h"
-#include "tools/zul/song_samples.h"
-#include "tools/zul/stem_recorder.h"
+#include "tools/session/section_stream.h"
+#include "tools/zul/song_files.h"
+#include "tools/session/song_input.h"
+#include "tools/session/song_samples.h"
+#include "tools/session/stem_recorder.h"
 #include "tools/zul/stop_signals.h"
-#include "tools/zul/zul_error.h"
+#include "tools/session/input_error.h"
 
 namespace zul {
 
@@ -110,7 +111,7 @@ void runRender(RenderOptions& options, CLI::App* render) {
     const SongInput song = readCheckedSong(options.song);
     // Warnings say the song will not sound as written: --quiet keeps them.
     printSourceWarnings(song);
-    const SongSamples samples = loadSongSamples(song, options.samples);
+    const SongSamples samples = readSongSamples(song, options.samples);
     reportSongSamples(song, samples, !options.samples.empty());
     const HeardSong heard = heardSong(song, options.choice);
     const kel::SongImage view = heard.image();
@@ -155,10 +156,10 @@ void runRender(RenderOptions& options, CLI::App* render) {
                              " is also the file of stem " + stem.name + "; give another output or stems folder");
     }
 
-    const SectionStream::Prepare prepare = [&](kel::PlayerState& player) -> std::shared_ptr<void> {
-        attachSongSamples(player, samples);
+    const SongCursor::Prepare prepare = [&](kel::OfflineRender& renderer) -> std::shared_ptr<void> {
+        attachSongSamples(renderer.player(), samples);
         if (options.stems.empty()) return nullptr;
-        return std::make_shared<StemRecorder>(player, stems, section.from);
+        return std::make_shared<StemRecorder>(renderer, stems, section.from);
     };
     SectionStream stream(heard.bytes, section, passes, options.threads, prepare);
 
@@ -181,7 +182,8 @@ void runRender(RenderOptions& options, CLI::App* render) {
                              (output.file().direct() ? output.file().name() + " ends there, unfinished"
                                                      : options.output + " was not written"));
         }
-        // With stems, a piece never crosses the end of a pass: each pass has its own recorder.
+        // With stems, a piece never crosses the end of a pass, where the
+        // recorder goes back to the section's start with the renderer.
         uint64_t count = std::min<uint64_t>(16384, frames - done);
         if (!stems.empty()) stream.render(buffer.data(), 0);
         if (!stems.empty()) count = std::min(count, stream.framesLeftInPass());

@@ -14,7 +14,7 @@
 #include <memory>
 #include <optional>
 
-#include "tools/zul/zul_error.h"
+#include "tools/session/input_error.h"
 
 namespace zul {
 

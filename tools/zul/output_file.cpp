@@ -10,7 +10,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "tools/zul/zul_error.h"
+#include "tools/session/input_error.h"
 
 namespace zul {
 

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "tools/zul/zul_error.h"
+#include "tools/session/input_error.h"
 
 namespace zul {
 

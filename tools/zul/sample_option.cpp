@@ -1,6 +1,6 @@
 #include "tools/zul/sample_option.h"
 
-#include "tools/zul/zul_error.h"
+#include "tools/session/input_error.h"
 
 namespace zul {
 

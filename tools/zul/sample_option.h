@@ -7,12 +7,9 @@
 
 #include <CLI/CLI.hpp>
 
-namespace zul {
+#include "tools/session/song_samples.h"
 
-struct SampleOption {
-    uint8_t key = 0;
-    std::string file;
-};
+namespace zul {
 
 // Why `text` is not KEY=FILE with KEY from 1 to 254; empty when it is.
 std::string sampleOptionProblem(const std::string& text);

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "audio/audio_output.h"
-#include "tools/zul/section_stream.h"
+#include "tools/session/section_stream.h"
 
 namespace zul {
 

@@ -1,55 +1,17 @@
-#include "tools/zul/song_input.h"
+#include "tools/session/song_input.h"
 
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
-
-#include "app/embedded_song.h"
 #include "engine/song_check.h"
+#include "tools/session/input_error.h"
 #include "tools/song_format/song_source_builder.h"
 #include "tools/song_format/song_source_parser.h"
 #include "tools/song_format/song_source_writer.h"
-#include "tools/zul/input_file.h"
-#include "tools/zul/zul_error.h"
 
 namespace zul {
 
-namespace {
-
-// `path` with the "." steps left out, and each "NAME/.." too where NAME is a
-// folder and not a link: what the system opens, named as short as it can
-// be. After a link, or a name that is no folder, ".." stays for the system
-// to resolve as it does (a link's ".." is the parent of where it leads).
-std::string systemPath(const std::filesystem::path& path) {
-    std::filesystem::path out;
-    for (const std::filesystem::path& step : path) {
-        if (step.empty() || step == ".") continue;
-        if (step == ".." && out.has_relative_path() && out.filename() != "..") {
-            std::error_code error;
-            if (std::filesystem::is_directory(std::filesystem::symlink_status(out, error))) {
-                out = out.parent_path();
-                continue;
-            }
-        }
-        out /= step;
-    }
-    return out.empty() ? "." : out.string();
-}
-
-}  // namespace
-
-SongInput readSong(const std::string& path, InputKind kind) {
+SongInput songFromBytes(std::string name, std::vector<uint8_t> bytes) {
     SongInput song;
-    song.files = kind;
-    if (path.empty()) {
-        song.name = "embedded song";
-        song.bytes.assign(kel::kEmbeddedSong, kel::kEmbeddedSong + kel::kEmbeddedSongSize);
-        return song;
-    }
-    const bool standardInput = path == kStandardInput;
-    song.name = standardInput ? kStandardInputName : path;
-    song.bytes = standardInput ? readStandardInput("a song", kMaxSongFileBytes)
-                               : readInputFile(path, "a song", kMaxSongFileBytes, kind);
+    song.name = std::move(name);
+    song.bytes = std::move(bytes);
     // Song source is built in memory; its problems name the line and column.
     const std::string_view text(reinterpret_cast<const char*>(song.bytes.data()), song.bytes.size());
     if (looksLikeMisspeltSongSource(text)) {
@@ -72,12 +34,7 @@ SongInput readSong(const std::string& path, InputKind kind) {
             for (const SourcePattern& pattern : module.patterns) song.patternNames.back().push_back(pattern.name);
         }
         for (const SourceTrack& track : parsed.tracks) song.trackNames.push_back(track.name);
-        // A sample's file is named relative to the source file (to the
-        // working folder for standard input).
-        const std::filesystem::path folder = standardInput ? std::filesystem::path() : std::filesystem::path(path).parent_path();
         song.writtenSamples = built.samples;
-        for (std::vector<SourceSample>& lines : built.samples)
-            for (SourceSample& line : lines) line.file = systemPath(folder / line.file);
         song.samples = std::move(built.samples);
         song.bytes = std::move(built.image);  // `text` ends here
     }
@@ -102,15 +59,15 @@ std::string songProblem(const SongInput& song) {
     return problem.empty() ? problem : song.name + ": " + problem;
 }
 
-void printSourceWarnings(const SongInput& song) {
-    for (const std::string& warning : song.warnings) std::fprintf(stderr, "%s\n", warning.c_str());
-}
-
-SongInput readCheckedSong(const std::string& path, InputKind kind) {
-    SongInput song = readSong(path, kind);
+void requireValidSong(SongInput& song) {
     const std::string problem = songProblem(song);
     if (!problem.empty()) throw InputError(problem);
     nameFromImage(song);
+}
+
+SongInput checkedSong(std::string name, std::vector<uint8_t> bytes) {
+    SongInput song = songFromBytes(std::move(name), std::move(bytes));
+    requireValidSong(song);
     return song;
 }
 

@@ -1,9 +1,8 @@
-#include "tools/zul/sample_file.h"
+#include "tools/session/sample_file.h"
 
 #include <cstdio>
 
-#include "tools/zul/input_file.h"
-#include "tools/zul/zul_error.h"
+#include "tools/session/input_error.h"
 
 #ifdef ZUL_WITH_SOUND_FILES
 #include <sndfile.h>
@@ -14,7 +13,7 @@
 #include <cstring>
 #include <memory>
 #else
-#include "tools/zul/wav_reader.h"
+#include "tools/session/wav_reader.h"
 #endif
 
 namespace zul {
@@ -211,8 +210,12 @@ std::vector<int16_t> decodeSampleFile(const std::string& name, const std::vector
     return decode(name, bytes, maxSamples);
 }
 
-std::vector<int16_t> readSampleFile(const std::string& path, uint64_t maxSamples, InputKind kind) {
-    return decodeSampleFile(path, readInputFile(path, "a sound file", kMaxSampleFileBytes, kind), maxSamples);
+bool decodesEverySoundFile() {
+#ifdef ZUL_WITH_SOUND_FILES
+    return true;
+#else
+    return false;
+#endif
 }
 
 }  // namespace zul

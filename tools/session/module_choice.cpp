@@ -1,11 +1,11 @@
-#include "tools/zul/module_choice.h"
+#include "tools/session/module_choice.h"
 
 #include <algorithm>
 #include <charconv>
 
 #include "engine/song_loader.h"
 
-#include "tools/zul/zul_error.h"
+#include "tools/session/input_error.h"
 
 namespace zul {
 

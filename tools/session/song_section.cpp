@@ -1,8 +1,8 @@
-#include "tools/zul/song_section.h"
+#include "tools/session/song_section.h"
 
 #include <charconv>
 
-#include "tools/zul/zul_error.h"
+#include "tools/session/input_error.h"
 
 namespace zul {
 

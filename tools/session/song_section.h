@@ -8,6 +8,9 @@
 
 namespace zul {
 
+// A section's `to` that is never reached: the song plays on through its loops.
+constexpr uint64_t kEndless = UINT64_MAX;
+
 // The stretch of the song between two row starts, in frames from its start.
 struct SongSection {
     uint64_t from = 0;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/song_image.h"
-#include "tools/zul/song_input.h"
+#include "tools/session/song_input.h"
 
 namespace zul {
 

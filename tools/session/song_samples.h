@@ -1,17 +1,31 @@
 // The sounds the Samplers of a song play: the sample lines of its source,
-// then the --sample KEY=FILE options, which give every Sampler the key,
-// adding it or replacing the sound the source gave it.
+// then sounds given by key (zul's --sample KEY=FILE), which give every
+// Sampler the key, adding it or replacing the sound the source gave it. The
+// files are read by whoever loads the song (zul from its folders, the page
+// from what was dropped on it).
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/player_state.h"
 #include "engine/song_check.h"
-#include "tools/zul/song_input.h"
+#include "tools/session/song_input.h"
 
 namespace zul {
+
+// A sound for key `key` (1 to 254) of every Sampler.
+struct SampleOption {
+    uint8_t key = 0;
+    std::string file;
+};
+
+// The samples of sound file `file` (as a sample line or an option names it),
+// converted as decodeSampleFile converts them, at most maxSamples of them.
+// Throws InputError, one sentence naming the file, when it cannot.
+using ReadSound = std::function<std::vector<int16_t>(const std::string& file, uint64_t maxSamples)>;
 
 struct SamplerSound {
     uint8_t key = 0;
@@ -27,9 +41,9 @@ struct SongSamples {
 
 // Reads every sound file once. The samples count toward the memory a song
 // may use (memoryLimit bytes), together with what its modules ask for.
-// Throws InputError for a bad option, a file it cannot read, or beyond that
-// bound.
-SongSamples loadSongSamples(const SongInput& song, const std::vector<std::string>& options,
+// Throws InputError for a file it cannot read (placed at its sample line),
+// or beyond that bound.
+SongSamples loadSongSamples(const SongInput& song, const std::vector<SampleOption>& options, const ReadSound& read,
                             uint64_t memoryLimit = kel::SongCheckLimits{}.maxModuleMemoryBytes);
 
 // Gives each Sampler of the loaded song its sounds (through attachSamples).
@@ -39,9 +53,5 @@ void attachSongSamples(kel::PlayerState& player, const SongSamples& samples);
 // the module (number and name), the key, and the first position and row
 // that play it.
 std::vector<std::string> missingSoundWarnings(const SongInput& song, const SongSamples& samples);
-
-// Says on standard error when --sample options meet no Sampler and which
-// keys have no sound (missingSoundWarnings).
-void reportSongSamples(const SongInput& song, const SongSamples& samples, bool optionsGiven);
 
 }  // namespace zul

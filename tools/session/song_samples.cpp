@@ -1,16 +1,13 @@
-#include "tools/zul/song_samples.h"
+#include "tools/session/song_samples.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <map>
 #include <set>
 
 #include "modules/effects/sampler.h"
 #include "modules/module_catalog.h"
-#include "tools/zul/sample_file.h"
+#include "tools/session/input_error.h"
 #include "tools/song_format/song_source_builder.h"
-#include "tools/zul/sample_option.h"
-#include "tools/zul/zul_error.h"
 
 namespace zul {
 
@@ -35,13 +32,13 @@ uint64_t moduleMemoryBytes(const kel::SongImage& image) {
 // The sounds of one command: each file read once, all within one bound.
 class SoundFiles {
 public:
-    SoundFiles(uint64_t usedBytes, uint64_t limit, InputKind kind) : usedBytes_(usedBytes), limit_(limit), kind_(kind) {}
+    SoundFiles(uint64_t usedBytes, uint64_t limit, const ReadSound& read) : usedBytes_(usedBytes), limit_(limit), read_(read) {}
 
     std::shared_ptr<const std::vector<int16_t>> read(const std::string& file) {
         auto& shared = byFile_[file];
         if (!shared) {
             const uint64_t left = usedBytes_ < limit_ ? (limit_ - usedBytes_) / 2 : 0;
-            shared = std::make_shared<const std::vector<int16_t>>(readSampleFile(file, left, kind_));
+            shared = std::make_shared<const std::vector<int16_t>>(read_(file, left));
             usedBytes_ += 2 * shared->size();
         }
         return shared;
@@ -50,7 +47,7 @@ public:
 private:
     uint64_t usedBytes_;
     uint64_t limit_;
-    InputKind kind_;
+    const ReadSound& read_;
     std::map<std::string, std::shared_ptr<const std::vector<int16_t>>> byFile_;
 };
 
@@ -73,13 +70,11 @@ void putSound(std::vector<SamplerSound>& sounds, SamplerSound sound) {
 
 }  // namespace
 
-SongSamples loadSongSamples(const SongInput& song, const std::vector<std::string>& options, uint64_t memoryLimit) {
+SongSamples loadSongSamples(const SongInput& song, const std::vector<SampleOption>& options, const ReadSound& read,
+                            uint64_t memoryLimit) {
     const kel::SongImage image = song.image();
     const int moduleCount = image.header().moduleCount;
-    std::vector<SampleOption> parsed;
-    for (const std::string& text : options) parsed.push_back(parseSampleOption(text));
-
-    SoundFiles files(moduleMemoryBytes(image), memoryLimit, song.files);
+    SoundFiles files(moduleMemoryBytes(image), memoryLimit, read);
     SongSamples samples;
     samples.modules.resize(static_cast<size_t>(moduleCount));
     for (int k = 0; k < moduleCount; ++k) {
@@ -89,7 +84,7 @@ SongSamples loadSongSamples(const SongInput& song, const std::vector<std::string
         if (static_cast<size_t>(k) < song.samples.size())
             for (const SourceSample& line : song.samples[static_cast<size_t>(k)])
                 putSound(sounds, {line.key, line.file, song.name + ":" + std::to_string(line.at.line), readNamed(files, song, line)});
-        for (const SampleOption& option : parsed) putSound(sounds, {option.key, option.file, "--sample", files.read(option.file)});
+        for (const SampleOption& option : options) putSound(sounds, {option.key, option.file, "--sample", files.read(option.file)});
         std::sort(sounds.begin(), sounds.end(), [](const SamplerSound& a, const SamplerSound& b) { return a.key < b.key; });
     }
     return samples;
@@ -133,13 +128,6 @@ std::vector<std::string> missingSoundWarnings(const SongInput& song, const SongS
                                    std::to_string(p) + ", row " + std::to_string(r) + "; it stays silent there");
             }
     return warnings;
-}
-
-void reportSongSamples(const SongInput& song, const SongSamples& samples, bool optionsGiven) {
-    if (optionsGiven && !samples.hasSampler)
-        std::fprintf(stderr, "warning: the song has no Sampler, so --sample changes nothing\n");
-    for (const std::string& warning : missingSoundWarnings(song, samples))
-        std::fprintf(stderr, "warning: %s\n", warning.c_str());
 }
 
 }  // namespace zul

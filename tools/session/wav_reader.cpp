@@ -1,9 +1,9 @@
-#include "tools/zul/wav_reader.h"
+#include "tools/session/wav_reader.h"
 
 #include <cstring>
 
 #include "engine/song_image.h"
-#include "tools/zul/zul_error.h"
+#include "tools/session/input_error.h"
 
 namespace zul {
 
