@@ -69,7 +69,14 @@ inline void addScaled(float* to, const float* from, double g, int32_t frames) {
 // (a, b) = (in[j], in[j]) for a mono input, (in[2j], in[2j + 1]) for a stereo one.
 inline void mixMono(float* out, const float* in, double right, double left, int32_t frames) {
     const Double2 coefficient = {right, left};
-    for (int32_t j = 0; j < frames; ++j) {
+    int32_t j = 0;
+    // Two frames' inputs widened at once.
+    for (; j + 2 <= frames; j += 2) {
+        const Double2 x = widen(in + j);
+        store(out + 2 * j, coefficient * __builtin_shufflevector(x, x, 0, 0) + widen(out + 2 * j));
+        store(out + 2 * j + 2, coefficient * __builtin_shufflevector(x, x, 1, 1) + widen(out + 2 * j + 2));
+    }
+    for (; j < frames; ++j) {
         const Double2 x = {static_cast<double>(in[j]), static_cast<double>(in[j])};
         store(out + 2 * j, coefficient * x + widen(out + 2 * j));
     }

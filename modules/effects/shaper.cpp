@@ -60,8 +60,7 @@ double cubic(double g, double x) {
     return kFullScale * (1.5 * u - (2.5 * g) * ((u * u) * u));
 }
 
-void render(Module* module, float* mono, int32_t frames, float*) {
-    Shaper* s = self(module);
+void shape(Shaper* s, float* mono, int32_t frames) {
     const float* sine = waveTable(WaveSine);
     const double depth = static_cast<double>(s->gain) * s->lfoDepth;
     float g = s->gain;
@@ -101,6 +100,19 @@ void render(Module* module, float* mono, int32_t frames, float*) {
             break;  // pass-through
         }
     }
+}
+
+void render(Module* module, float* mono, int32_t frames, float*) {
+#ifdef __OPTIMIZE_SIZE__
+    shape(self(module), mono, frames);
+#else
+    // Built for speed, on a copy: as far as the compiler knows, the buffer's
+    // floats could be the module's own, which would keep its running state
+    // in memory from frame to frame; the copy's stay in registers.
+    Shaper s = *self(module);
+    shape(&s, mono, frames);
+    *self(module) = s;
+#endif
 }
 
 uint32_t rowBytesRead(uint8_t) { return ShaperByteCount; }

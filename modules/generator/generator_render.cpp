@@ -1,13 +1,11 @@
 // Rendering: slot stepping, glide, the oscillators over every voice, their
 // combination, the resonant low-pass, volume and the declick.
 //
-// A call is rendered in batches, each in passes over its frames: the slots;
-// the pitch and the oscillators; then, unless the filter is bypassed (when
-// the oscillator pass finishes each frame itself), the filter with its
-// coefficients, volume and declick. Each pass keeps the per-frame order of
-// operations of a frame loop, so the bits are the same; apart, the passes'
-// independent frames overlap in the processor instead of waiting on the
-// filter's chain from frame to frame.
+// A call is rendered in batches, each in two passes over its frames: the
+// slots; then frame after frame the pitch, the oscillators, the filter with
+// its coefficients, volume and declick. The frame loop has chains of its own
+// (the phases, the filter, the declick weight) that do not wait on each
+// other, so the processor runs them side by side.
 #include <algorithm>
 #include <cmath>
 
@@ -29,11 +27,10 @@ constexpr double kDeclickStep = 0.007000000216066837;       // 0.007 as float
 
 constexpr int32_t kBatchFrames = 256;
 
-// What the first three passes hand on, frame by frame.
+// What the slot pass hands on to the frame loop.
 struct Batch {
-    float slotValue[kSlots][kBatchFrames];
-    float frequency[kBatchFrames];                // f1
-    double acc[kBatchFrames];                     // the oscillators' sum
+    // The slots' floats held as doubles: converted once, not at every use.
+    double slotValue[kSlots][kBatchFrames];
 };
 
 const float* shapeTable(const Generator& g, int shape) {
@@ -60,7 +57,7 @@ void resolveSlots(Generator& g) {
 void stepSlots(Generator& g, int32_t frames, bool firstBatch, Batch& b) {
     for (int s = 0; s < kSlots; ++s) {
         ModSlot& slot = g.slots[s];
-        float* value = b.slotValue[s];
+        double* value = b.slotValue[s];
         const Envelope* envelope = slot.envelope;
         if (envelope == nullptr) {
             if (firstBatch) std::fill_n(value, frames, slot.value);
@@ -88,7 +85,7 @@ void stepSlots(Generator& g, int32_t frames, bool firstBatch, Batch& b) {
             n += run;
         }
         slot.position = position;
-        slot.value = value[frames - 1];
+        slot.value = toFloat(value[frames - 1]);
     }
 }
 
@@ -130,6 +127,40 @@ KEL_FOLDED void oscillatorFrame(float (*phase)[kOscillators], const float (*phas
     }
 }
 
+// The filter's resonance gain for cosine c and damping D. A non-positive D
+// (or t = 0, which fc = 0 gives) has no defined resonance: the filter then
+// drops its resonance term (g = 0) and runs as a one-pole smoother.
+float filterGain(double c, float damping) {
+    const double cm1 = c - 1.0;
+    const float t = toFloat(cm1 * damping);
+    if (!(damping > 0.0f && t != 0.0f)) return 0.0f;
+    return toFloat((kSqrt2 * std::sqrt(-(cm1 * cm1 * cm1)) + t) / t);
+}
+
+float damping(const Generator& g, double resonanceSlot) {
+    return toFloat(resonanceSlot * g.resonance + 2.0);
+}
+
+double cutoffAngle(const RenderConstants& rc, double cutoffSlot, double level, double f1) {
+    const double q = rc.cutoffScale * cutoffSlot;
+    const double e = rc.envelopeScale * level;
+    return filterCutoff(rc, e, q * q, f1) * rc.radiansPerHz;
+}
+
+// One step of the two-pole low-pass on input acc. Settings that make it
+// unstable restart it from rest rather than let inf or NaN out.
+inline double filterStep(float& out, float& velocity, double acc, double k, float gain) {
+    const double u = (acc - out) * k + velocity;
+    velocity = toFloat(u);
+    out = toFloat(u + out);
+    velocity = toFloat(gain * static_cast<double>(velocity));
+    if (!std::isfinite(out) || !std::isfinite(velocity)) {
+        out = 0;
+        velocity = 0;
+    }
+    return out;
+}
+
 // Volume and declick, frame after frame, on a copy of the Generator's fields.
 class Finisher {
 public:
@@ -152,12 +183,12 @@ private:
 };
 
 // The glide, both oscillators of `voices` voices and their combination,
-// frame after frame; keeps f1 and the sum for the filter's passes or, with
-// the filter bypassed, finishes each frame into mono at once. Returns the
-// last frame's F.
+// then (unless bypassed) the filter, volume and declick, frame after frame,
+// into mono. Returns the last frame's F.
 KEL_FOLDED double oscillatorPass(Generator& g, const RenderConstants& rc, int32_t frames, Batch& b,
                                  float* mono, PointSource source, bool bypass, int voices) {
     Finisher finish(g);
+    float out = g.filterOut, velocity = g.filterVelocity;
     double frequency = g.noteFrequency;
     float glideWeight = g.glideWeight;
     float phase[kVoices][kOscillators];
@@ -173,7 +204,6 @@ KEL_FOLDED double oscillatorPass(Generator& g, const RenderConstants& rc, int32_
             glideWeight = toFloat(static_cast<double>(glideWeight) - rc.glideStep);
         }
         const float f1 = toFloat(frequency * b.slotValue[SlotOsc1Pitch][n]);
-        b.frequency[n] = f1;
         double acc = 0;
         // Without a table an oscillator contributes nothing and its phases stand still.
         if (table0)
@@ -188,14 +218,20 @@ KEL_FOLDED double oscillatorPass(Generator& g, const RenderConstants& rc, int32_
             oscillatorFrame(phase, g.phaseStep, voices, 1, table1, sums1, rc.weights, source, level, f2, acc);
             if (rc.combine) acc = rc.subtract ? first - acc : first * acc * kRingScale;
         }
-        if (bypass)
-            mono[n] = finish(acc);
-        else
-            b.acc[n] = acc;
+        if (!bypass) {
+            // A frame whose inputs have the bits of the frame before reuses its cosine and gain.
+            const double angle =
+                cutoffAngle(rc, b.slotValue[SlotCutoff][n], b.slotValue[SlotOsc1Level][n], f1);
+            const double c = g.lastCosine(angle, [](double a) { return std::cos(a); });
+            const float gain = g.lastFilterGain(c, damping(g, b.slotValue[SlotResonance][n]), filterGain);
+            acc = filterStep(out, velocity, acc, (2.0 - c) - c, gain);
+        }
+        mono[n] = finish(acc);
     }
     std::copy(&phase[0][0], &phase[0][0] + kVoices * kOscillators, &g.phase[0][0]);
     g.glideWeight = glideWeight;
-    if (bypass) finish.store(g);
+    g.filterOut = out, g.filterVelocity = velocity;
+    finish.store(g);
     return frequency;
 }
 
@@ -257,58 +293,6 @@ bool prepareHarmonicSums(Generator& g, const RenderConstants& rc) {
     return ready;
 }
 
-// The filter's resonance gain for cosine c and damping D. A non-positive D
-// (or t = 0, which fc = 0 gives) has no defined resonance: the filter then
-// drops its resonance term (g = 0) and runs as a one-pole smoother.
-float filterGain(double c, float damping) {
-    const double cm1 = c - 1.0;
-    const float t = toFloat(cm1 * damping);
-    if (!(damping > 0.0f && t != 0.0f)) return 0.0f;
-    return toFloat((kSqrt2 * std::sqrt(-(cm1 * cm1 * cm1)) + t) / t);
-}
-
-float damping(const Generator& g, float resonanceSlot) {
-    return toFloat(static_cast<double>(resonanceSlot) * g.resonance + 2.0);
-}
-
-double cutoffAngle(const RenderConstants& rc, float cutoffSlot, float level, float f1) {
-    const double q = rc.cutoffScale * static_cast<double>(cutoffSlot);
-    const double e = rc.envelopeScale * static_cast<double>(level);
-    return filterCutoff(rc, e, q * q, f1) * rc.radiansPerHz;
-}
-
-// One step of the two-pole low-pass on input acc. Settings that make it
-// unstable restart it from rest rather than let inf or NaN out.
-inline double filterStep(float& out, float& velocity, double acc, double k, float gain) {
-    const double u = (acc - out) * k + velocity;
-    velocity = toFloat(u);
-    out = toFloat(u + out);
-    velocity = toFloat(gain * static_cast<double>(velocity));
-    if (!std::isfinite(out) || !std::isfinite(velocity)) {
-        out = 0;
-        velocity = 0;
-    }
-    return out;
-}
-
-// The filter with its coefficients, then volume and declick; writes the
-// output. A frame whose inputs have the bits of the frame before reuses its
-// cosine and gain. The coefficients of the frames ahead do not wait on the
-// filter's chain, so the processor works on them while the chain runs.
-void filterFrames(Generator& g, const RenderConstants& rc, int32_t frames, const Batch& b, float* mono) {
-    Finisher finish(g);
-    float out = g.filterOut, velocity = g.filterVelocity;
-    for (int32_t n = 0; n < frames; ++n) {
-        const double angle =
-            cutoffAngle(rc, b.slotValue[SlotCutoff][n], b.slotValue[SlotOsc1Level][n], b.frequency[n]);
-        const double c = g.lastCosine(angle, [](double a) { return std::cos(a); });
-        const float gain = g.lastFilterGain(c, damping(g, b.slotValue[SlotResonance][n]), filterGain);
-        mono[n] = finish(filterStep(out, velocity, b.acc[n], (2.0 - c) - c, gain));
-    }
-    g.filterOut = out, g.filterVelocity = velocity;
-    finish.store(g);
-}
-
 }  // namespace
 
 RenderConstants renderConstants(const Generator& g) {
@@ -368,7 +352,6 @@ void renderGenerator(Generator& g, float* mono, int32_t frames) {
         float* out = mono + done;
         stepSlots(g, count, done == 0, b);
         frequency = runOscillators(g, rc, count, b, out, source);
-        if (!rc.bypassFilter) filterFrames(g, rc, count, b, out);
     }
     g.oscLevel[0] = g.slots[SlotOsc1Level].value;
     g.oscLevel[1] = g.slots[SlotOsc2Level].value;
