@@ -135,10 +135,9 @@ struct Generator : Module {
     float lastFrequency = 0;
     float glideWeight = 0;
     Envelope envelopes[kEnvelopeCount];
-    // The filter's cosine and gain of the last frame, reused while their
-    // inputs keep their bits (render only).
+    // The filter's cosine of the last frame, reused while its
+    // angle keeps its bits (render only).
     LastResult<double> lastCosine;
-    LastResult<float> lastFilterGain;
     HarmonicSums harmonicSums[kOscillators];
 };
 

@@ -1,13 +1,17 @@
 // Rendering: slot stepping, glide, the oscillators over every voice, their
 // combination, the resonant low-pass, volume and the declick.
 //
-// A call is rendered in batches, each in two passes over its frames: the
-// slots; then frame after frame the pitch, the oscillators, the filter with
-// its coefficients, volume and declick. The frame loop has chains of its own
-// (the phases, the filter, the declick weight) that do not wait on each
-// other, so the processor runs them side by side.
+// A call is rendered in batches, each in passes over its frames: the slots;
+// the glide; the filter's coefficients (which depend on no running state);
+// then frame after frame the pitch, the oscillators, the filter, volume and
+// declick. The frame loop has chains of its own (the phases, the filter, the
+// declick weight) that do not wait on each other, so the processor runs them
+// side by side.
 #include <algorithm>
 #include <cmath>
+#if defined(__SSE2__) && !defined(__OPTIMIZE_SIZE__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/exact_math.h"
 #include "engine/float_constants.h"
@@ -31,6 +35,10 @@ constexpr int32_t kBatchFrames = 256;
 struct Batch {
     // The slots' floats held as doubles: converted once, not at every use.
     double slotValue[kSlots][kBatchFrames];
+    double frequency[kBatchFrames];  // the note's, after the glide
+    // The filter's cosine and resonance gain for each frame.
+    double cosine[kBatchFrames];
+    float gain[kBatchFrames];
 };
 
 const float* shapeTable(const Generator& g, int shape) {
@@ -129,12 +137,16 @@ KEL_FOLDED void oscillatorFrame(float (*phase)[kOscillators], const float (*phas
 
 // The filter's resonance gain for cosine c and damping D. A non-positive D
 // (or t = 0, which fc = 0 gives) has no defined resonance: the filter then
-// drops its resonance term (g = 0) and runs as a one-pole smoother.
-float filterGain(double c, float damping) {
+// drops its resonance term (g = 0) and runs as a one-pole smoother. Written
+// without branches (the division by 1 where it is unused) so that a loop of
+// gains becomes vector code; sqrt and division round as one lane does.
+inline float filterGain(double c, float damping) {
     const double cm1 = c - 1.0;
     const float t = toFloat(cm1 * damping);
-    if (!(damping > 0.0f && t != 0.0f)) return 0.0f;
-    return toFloat((kSqrt2 * std::sqrt(-(cm1 * cm1 * cm1)) + t) / t);
+    const bool resonant = (damping > 0.0f) & (t != 0.0f);
+    const double divisor = resonant ? static_cast<double>(t) : 1.0;
+    const float gain = toFloat((kSqrt2 * std::sqrt(-(cm1 * cm1 * cm1)) + t) / divisor);
+    return resonant ? gain : 0.0f;
 }
 
 float damping(const Generator& g, double resonanceSlot) {
@@ -182,15 +194,69 @@ private:
     double volume_;
 };
 
+// The note's frequency for every frame of the batch, gliding from the
+// last note's where a slide is on.
+void glidePass(Generator& g, const RenderConstants& rc, int32_t frames, Batch& b) {
+    float glideWeight = g.glideWeight;
+    for (int32_t n = 0; n < frames; ++n) {
+        double frequency = g.noteFrequency;
+        if (g.slideActive) {
+            frequency = frequency + (static_cast<double>(g.glideFrom) - frequency) * glideWeight;
+            glideWeight = toFloat(static_cast<double>(glideWeight) - rc.glideStep);
+        }
+        b.frequency[n] = frequency;
+    }
+    g.glideWeight = glideWeight;
+}
+
+// filterGain for every frame of the batch, two lanes at a time where the
+// processor has SSE2: each lane does the scalar operations in their order,
+// and square roots, divisions and conversions round the same either way.
+void filterGains(const Generator& g, int32_t frames, Batch& b) {
+    const double* resonanceSlot = b.slotValue[SlotResonance];
+    int32_t n = 0;
+#if defined(__SSE2__) && !defined(__OPTIMIZE_SIZE__)
+    const __m128d one = _mm_set1_pd(1.0), two = _mm_set1_pd(2.0), zero = _mm_setzero_pd();
+    const __m128d sqrt2 = _mm_set1_pd(kSqrt2), sign = _mm_set1_pd(-0.0);
+    const __m128d resonance = _mm_set1_pd(g.resonance);
+    for (; n + 2 <= frames; n += 2) {
+        const __m128d damping = _mm_cvtps_pd(_mm_cvtpd_ps(_mm_add_pd(_mm_mul_pd(_mm_loadu_pd(resonanceSlot + n), resonance), two)));
+        const __m128d cm1 = _mm_sub_pd(_mm_loadu_pd(b.cosine + n), one);
+        const __m128d t = _mm_cvtps_pd(_mm_cvtpd_ps(_mm_mul_pd(cm1, damping)));
+        const __m128d resonant = _mm_and_pd(_mm_cmpgt_pd(damping, zero), _mm_cmpneq_pd(t, zero));
+        const __m128d divisor = _mm_or_pd(_mm_and_pd(resonant, t), _mm_andnot_pd(resonant, one));
+        const __m128d cube = _mm_mul_pd(_mm_mul_pd(cm1, cm1), cm1);
+        const __m128d root = _mm_sqrt_pd(_mm_xor_pd(cube, sign));
+        const __m128d gain = _mm_div_pd(_mm_add_pd(_mm_mul_pd(sqrt2, root), t), divisor);
+        float lanes[4];
+        _mm_storeu_ps(lanes, _mm_cvtpd_ps(_mm_and_pd(resonant, gain)));
+        b.gain[n] = lanes[0];
+        b.gain[n + 1] = lanes[1];
+    }
+#endif
+    for (; n < frames; ++n) b.gain[n] = filterGain(b.cosine[n], damping(g, resonanceSlot[n]));
+}
+
+// The filter's cosine and gain for every frame of the batch, ahead of the
+// frame loop: they depend on no filter state, and apart from the loop the
+// gains' square roots and divisions run as vector code. A frame whose angle
+// has the bits of the frame before reuses its cosine.
+void filterCoefficients(Generator& g, const RenderConstants& rc, int32_t frames, Batch& b) {
+    for (int32_t n = 0; n < frames; ++n) {
+        const float f1 = toFloat(b.frequency[n] * b.slotValue[SlotOsc1Pitch][n]);
+        const double angle = cutoffAngle(rc, b.slotValue[SlotCutoff][n], b.slotValue[SlotOsc1Level][n], f1);
+        b.cosine[n] = g.lastCosine(angle, [](double a) { return std::cos(a); });
+    }
+    filterGains(g, frames, b);
+}
+
 // The glide, both oscillators of `voices` voices and their combination,
 // then (unless bypassed) the filter, volume and declick, frame after frame,
 // into mono. Returns the last frame's F.
-KEL_FOLDED double oscillatorPass(Generator& g, const RenderConstants& rc, int32_t frames, Batch& b,
-                                 float* mono, PointSource source, bool bypass, int voices) {
+KEL_FOLDED void oscillatorPass(Generator& g, const RenderConstants& rc, int32_t frames, Batch& b,
+                               float* mono, PointSource source, bool bypass, int voices) {
     Finisher finish(g);
     float out = g.filterOut, velocity = g.filterVelocity;
-    double frequency = g.noteFrequency;
-    float glideWeight = g.glideWeight;
     float phase[kVoices][kOscillators];
     std::copy(&g.phase[0][0], &g.phase[0][0] + kVoices * kOscillators, &phase[0][0]);
     const float* table0 = rc.table[0];
@@ -198,11 +264,7 @@ KEL_FOLDED double oscillatorPass(Generator& g, const RenderConstants& rc, int32_
     const double* sums0 = g.harmonicSums[0].sums.get();
     const double* sums1 = g.harmonicSums[1].sums.get();
     for (int32_t n = 0; n < frames; ++n) {
-        frequency = g.noteFrequency;
-        if (g.slideActive) {
-            frequency = frequency + (static_cast<double>(g.glideFrom) - frequency) * glideWeight;
-            glideWeight = toFloat(static_cast<double>(glideWeight) - rc.glideStep);
-        }
+        const double frequency = b.frequency[n];
         const float f1 = toFloat(frequency * b.slotValue[SlotOsc1Pitch][n]);
         double acc = 0;
         // Without a table an oscillator contributes nothing and its phases stand still.
@@ -219,25 +281,19 @@ KEL_FOLDED double oscillatorPass(Generator& g, const RenderConstants& rc, int32_
             if (rc.combine) acc = rc.subtract ? first - acc : first * acc * kRingScale;
         }
         if (!bypass) {
-            // A frame whose inputs have the bits of the frame before reuses its cosine and gain.
-            const double angle =
-                cutoffAngle(rc, b.slotValue[SlotCutoff][n], b.slotValue[SlotOsc1Level][n], f1);
-            const double c = g.lastCosine(angle, [](double a) { return std::cos(a); });
-            const float gain = g.lastFilterGain(c, damping(g, b.slotValue[SlotResonance][n]), filterGain);
-            acc = filterStep(out, velocity, acc, (2.0 - c) - c, gain);
+            const double c = b.cosine[n];
+            acc = filterStep(out, velocity, acc, (2.0 - c) - c, b.gain[n]);
         }
         mono[n] = finish(acc);
     }
     std::copy(&phase[0][0], &phase[0][0] + kVoices * kOscillators, &g.phase[0][0]);
-    g.glideWeight = glideWeight;
     g.filterOut = out, g.filterVelocity = velocity;
     finish.store(g);
-    return frequency;
 }
 
 #ifndef __OPTIMIZE_SIZE__
 // The oscillator pass with the point source and the filter setting folded in.
-KEL_FOLDED double foldedPass(Generator& g, const RenderConstants& rc, int32_t frames, Batch& b, float* mono,
+KEL_FOLDED void foldedPass(Generator& g, const RenderConstants& rc, int32_t frames, Batch& b, float* mono,
                              PointSource source, bool bypass, int voices) {
     switch (source) {
         case PointSource::Plain:
@@ -255,10 +311,12 @@ KEL_FOLDED double foldedPass(Generator& g, const RenderConstants& rc, int32_t fr
 #endif
 
 // The oscillator pass for this call's point source, filter setting and voices.
-double runOscillators(Generator& g, const RenderConstants& rc, int32_t frames, Batch& b, float* mono,
+void runOscillators(Generator& g, const RenderConstants& rc, int32_t frames, Batch& b, float* mono,
                       PointSource source) {
     const bool bypass = rc.bypassFilter;
     const int voices = g.activeVoices <= kVoices ? g.activeVoices : kVoices;
+    glidePass(g, rc, frames, b);
+    if (!bypass) filterCoefficients(g, rc, frames, b);
 #ifdef __OPTIMIZE_SIZE__
     return oscillatorPass(g, rc, frames, b, mono, source, bypass, voices);
 #else
@@ -351,7 +409,8 @@ void renderGenerator(Generator& g, float* mono, int32_t frames) {
         const int32_t count = std::min(frames - done, kBatchFrames);
         float* out = mono + done;
         stepSlots(g, count, done == 0, b);
-        frequency = runOscillators(g, rc, count, b, out, source);
+        runOscillators(g, rc, count, b, out, source);
+        frequency = b.frequency[count - 1];
     }
     g.oscLevel[0] = g.slots[SlotOsc1Level].value;
     g.oscLevel[1] = g.slots[SlotOsc2Level].value;

@@ -42,7 +42,6 @@ struct VisitGenerator {
         io.value(g.glideWeight);
         if constexpr (!Io::writing) {
             g.lastCosine = {};
-            g.lastFilterGain = {};
             for (HarmonicSums& h : g.harmonicSums) h.table = h.lastTable = nullptr;
         }
     }
