@@ -1,0 +1,70 @@
+// Completion and hovers for song source, from the module descriptions:
+// module types after `module NAME`, a type's columns on `columns` lines, note
+// names in note columns and keywords at the start of a line; a hover on a
+// type, a column or a row's value shows what zul describe says of it, and
+// for a value what that byte gives in its unit.
+import { hoverTooltip } from '@codemirror/view';
+import { KEYWORDS } from './ksong_language.js';
+import { placeAt, tempoOf } from './source_context.js';
+
+const SAMPLE_RATE = 44100;
+
+// Frames a row lasts at the song's tempo, as the engine counts them.
+function rowFrames(doc) {
+  const tempo = tempoOf(doc);
+  return tempo > 0 ? Math.trunc((SAMPLE_RATE * 60) / tempo) : 0;
+}
+
+function describedText(text) {
+  const dom = document.createElement('pre');
+  dom.className = 'cm-describe';
+  dom.textContent = text;
+  return dom;
+}
+
+export function completeSource(words) {
+  return (context) => {
+    const place = placeAt(context.state.doc, context.pos, (type) => words.columns(type));
+    const from = place.word ? place.from : context.pos;
+    if (!context.explicit && from === context.pos && place.kind !== 'type') return null;
+    let options = [];
+    if (place.kind === 'type') {
+      options = words.types.map((type) => ({ label: type, type: 'type', info: () => describedText(words.describe(type)) }));
+    } else if (place.kind === 'column') {
+      options = words.columns(place.type).map((column) => ({
+        label: column,
+        type: 'property',
+        info: () => describedText(words.describe(`${place.type}.${column}`)),
+      }));
+    } else if (place.kind === 'value' && words.isNoteColumn(`${place.type}.${place.column}`)) {
+      const frames = rowFrames(context.state.doc);
+      const what = `${place.type}.${place.column}`;
+      options = words.notes.map((note) => ({ label: note, type: 'constant', detail: words.value(what, note, frames) }));
+    } else if (place.kind === 'keyword') {
+      options = KEYWORDS.map((keyword) => ({ label: keyword, type: 'keyword' }));
+    }
+    return options.length ? { from, options, validFor: /^[\w#-]*$/ } : null;
+  };
+}
+
+// The text a hover shows at `pos`, or null.
+export function hoverText(words, doc, pos) {
+  const place = placeAt(doc, pos, (type) => words.columns(type));
+  if (!place.word) return null;
+  if (place.kind === 'type') return { place, text: words.describe(place.word) || null };
+  if (place.kind === 'column') return { place, text: words.describe(`${place.type}.${place.column}`) || null };
+  if (place.kind !== 'value') return null;
+  const what = `${place.type}.${place.column}`;
+  const described = words.describe(what);
+  if (!described) return null;
+  const value = words.value(what, place.word, rowFrames(doc));
+  return { place, text: described + (value ? `  here:     ${value}\n` : '') };
+}
+
+export function hoverSource(words) {
+  return hoverTooltip((view, pos) => {
+    const hover = hoverText(words, view.state.doc, pos);
+    if (!hover?.text) return null;
+    return { pos: hover.place.from, end: hover.place.to, above: true, create: () => ({ dom: describedText(hover.text) }) };
+  });
+}
