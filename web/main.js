@@ -144,17 +144,18 @@ async function keepSound(file) {
 // first time), the example songs and the downloads.
 const storage = await openStorage();
 const sounds = await storage.loadSounds();
-const embeddedSource = await fetch('songs/kelvatry.ksong').then((r) => (r.ok ? r.text() : ''));
 const savedSource = await storage.loadSource();
-let playedSource = embeddedSource;  // the embedded song plays until the text says otherwise
+// The source of the song playing: with nothing saved, the embedded song's.
+let playedSource = savedSource === undefined ? await fetch('songs/kelvatry.ksong').then((r) => r.text()) : null;
 const editor = createEditor($('editor'), {
-  doc: savedSource ?? embeddedSource,
+  doc: savedSource ?? playedSource,
   engine,
   onBuilt(image, text) {
     if (text !== playedSource && useSong(image, 'song.ksong')) playedSource = text;
   },
   onChange: (text) => storage.saveSource(text),
 });
+addEventListener('pagehide', () => storage.saveSource(editor.text));
 const sourceTools = $('source-tools');
 createExampleMenu(sourceTools, (name, text) => (editor.text = text));
 createDownloads(sourceTools, () => ({
