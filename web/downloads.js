@@ -96,9 +96,13 @@ export function createDownloads(parent, song) {
       if (withStems) save(result.stems, `${name}-stems.zip`, 'application/zip');
       else save(result.wav, `${name}.wav`, 'audio/wav');
       const { count, first } = result.clipped;
-      message.textContent = count === 0
-        ? 'Done.'
-        : `Done: ${count} ${count === 1 ? 'sample' : 'samples'} clipped, the first at position ${first.position}, row ${first.row}.`;
+      // As zul render says them: the song's warnings, then the clipping.
+      message.textContent = [
+        ...result.warnings,
+        count === 0
+          ? 'Done.'
+          : `Done: ${count} ${count === 1 ? 'sample' : 'samples'} clipped, the first at position ${first.position}, row ${first.row}.`,
+      ].join('\n');
       parent.dispatchEvent(new CustomEvent('rendered', { detail: result }));
     } catch (error) {
       message.textContent = error.message;

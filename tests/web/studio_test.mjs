@@ -138,9 +138,16 @@ async function brokenValueIsShown(page, original) {
   const marked = await page.$$eval('#editor .cm-line', (lines) =>
     lines.filter((l) => l.querySelector('.cm-lintRange-error')).map((l) => l.textContent));
   assert.deepEqual(marked, [broken.split('\n')[line - 1]]);
-  await page.keyboard.down('Control');
-  await page.keyboard.press('z');
-  await page.keyboard.up('Control');
+  // Typing slowly makes several steps of history: undo them all.
+  for (let undone = 0; undone < 3; ++undone) {
+    const before = await statusText(page);
+    if (before === '') break;
+    await page.keyboard.down('Control');
+    await page.keyboard.press('z');
+    await page.keyboard.up('Control');
+    await page.waitForFunction((t) => document.querySelector('#editor .editor-status').textContent !== t,
+                               { timeout: 3000 }, before).catch(() => {});
+  }
   await statusSays(page, '');
   console.log(`a broken value: "${expected}" at its line, gone on undo`);
 }
@@ -151,12 +158,12 @@ async function completionShowsDescribe(page) {
   await page.mouse.click(x, y);
   await page.keyboard.press('End');
   await page.keyboard.type(' cu');
-  await page.waitForSelector('.cm-tooltip-autocomplete', { timeout: WAIT_MS });
-  const first = await page.$eval('.cm-tooltip-autocomplete li[aria-selected]', (li) => li.textContent);
-  assert.equal(first, 'cut');
-  await page.waitForSelector('.cm-completionInfo', { timeout: WAIT_MS });
-  const info = await page.$eval('.cm-completionInfo', (i) => i.textContent);
-  assert.equal(info, zulText(['describe', 'Generator.cut']));
+  const expected = zulText(['describe', 'Generator.cut']);
+  await page.waitForFunction((text) => document.querySelector('.cm-tooltip-autocomplete li[aria-selected]')?.textContent === 'cut' &&
+                                       document.querySelector('.cm-completionInfo')?.textContent === text,
+                             { timeout: WAIT_MS }, expected).catch(() => {});
+  assert.equal(await page.$eval('.cm-tooltip-autocomplete li[aria-selected]', (li) => li.textContent), 'cut');
+  assert.equal(await page.$eval('.cm-completionInfo', (i) => i.textContent), expected);
   await page.keyboard.press('Escape');
   for (let i = 0; i < 3; ++i) await page.keyboard.press('Backspace');
   console.log('completion of a column: cut, with zul describe Generator.cut');
@@ -227,6 +234,12 @@ try {
   assert.equal(await statusText(page), '');
   assert.ok((await page.$$('#editor .tok-keyword')).length > 0, 'keywords are highlighted');
 
+  // Escape, then Tab, leaves the editor for the next control.
+  await page.focus('#editor .cm-content');
+  await page.keyboard.press('Escape');
+  await page.keyboard.press('Tab');
+  assert.equal(await page.evaluate(() => document.getElementById('editor').contains(document.activeElement)), false);
+
   await brokenValueIsShown(page, original);
   await completionShowsDescribe(page);
   await hoverShowsDescribe(page);
@@ -256,7 +269,11 @@ try {
   // An example song from the menu, and its stems.
   await page.select('#source-tools select', 'small-hours.ksong');
   const example = readFileSync(join(root, 'songs/examples/small-hours.ksong'), 'utf8');
-  assert.equal(readFileSync(await download(page, '.ksong', 'song.ksong'), 'utf8'), example);
+  // The menu fetches the song: until then the editor holds the one before.
+  for (let tries = 0; readFileSync(await download(page, '.ksong', 'song.ksong'), 'utf8') !== example; ++tries) {
+    assert.ok(tries < 40, 'the example song reaches the editor');
+    await new Promise((resolve) => setTimeout(resolve, 250));
+  }
   const zip = await download(page, 'stems .zip', 'song-stems.zip');
   const expectedStems = join(work, 'expected-stems');
   execFileSync(zul, ['render', join(root, 'songs/examples/small-hours.ksong'), '-o', join(work, 'small.wav'), '-q',
