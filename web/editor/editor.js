@@ -2,13 +2,15 @@
 // builder's errors and warnings as diagnostics while typing, completion and
 // hovers from the module descriptions, and marks on the lines being played.
 //
-//   createEditor(parent, { doc, engine, name, onBuilt, onChange, onRowClick }) -> editor
+//   createEditor(parent, { doc, engine, name, buildDelay, onBuilt, onChange, onRowClick }) -> editor
 //
-// onBuilt(image, text, warnings) is called, debounced, for every text that
-// builds to an image (the first one included); a text that does not build
-// shows its error and calls nothing. onChange(text) is called, debounced, for
-// every change, built or not. onRowClick(line) is called for a click on a
-// line's number (lines from 1).
+// The text is built `buildDelay` ms (250 unless given) after the last
+// change. onBuilt(image, text, warnings) is called for every text that
+// builds to an image other than the last one's (the first one included); a
+// text that does not build shows its error and calls nothing. onChange(text)
+// is called, as debounced, for every change, built or not. onRowClick(line)
+// is called for a click on a line's number (lines from 1). `name` names the
+// source in messages, as zul names the file ("song.ksong" unless given).
 import { autocompletion, closeBrackets } from '@codemirror/autocomplete';
 import { defaultKeymap, history, historyKeymap, indentWithTab } from '@codemirror/commands';
 import { syntaxHighlighting } from '@codemirror/language';
@@ -25,7 +27,7 @@ import { ModuleWords } from './module_words.js';
 import { sourceBuilder } from './source_builder.js';
 import { editorTheme } from './theme.js';
 
-const CHANGE_DELAY_MS = 300;
+const BUILD_DELAY_MS = 250;
 
 // The lines being played, marked.
 const setPlayingLines = StateEffect.define();
@@ -44,7 +46,9 @@ const playingLines = StateField.define({
   provide: (field) => EditorView.decorations.from(field),
 });
 
-export function createEditor(parent, { doc = '', engine, name = 'song.ksong', onBuilt, onChange, onRowClick } = {}) {
+export function createEditor(parent, {
+  doc = '', engine, name = 'song.ksong', buildDelay = BUILD_DELAY_MS, onBuilt, onChange, onRowClick,
+} = {}) {
   const words = new ModuleWords(engine);
   const status = document.createElement('p');
   status.className = 'editor-status';
@@ -75,7 +79,7 @@ export function createEditor(parent, { doc = '', engine, name = 'song.ksong', on
         ksong,
         syntaxHighlighting(classHighlighter),
         lintGutter(),
-        linter(builder.lint, { delay: CHANGE_DELAY_MS }),
+        linter(builder.lint, { delay: buildDelay }),
         autocompletion({ override: [completeSource(words)] }),
         hoverSource(words),
         playingLines,
@@ -84,7 +88,7 @@ export function createEditor(parent, { doc = '', engine, name = 'song.ksong', on
         EditorView.updateListener.of((update) => {
           if (!update.docChanged || !onChange) return;
           clearTimeout(changeTimer);
-          changeTimer = setTimeout(() => onChange(update.view.state.doc.toString()), CHANGE_DELAY_MS);
+          changeTimer = setTimeout(() => onChange(update.view.state.doc.toString()), buildDelay);
         }),
       ],
     }),

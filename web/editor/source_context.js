@@ -61,7 +61,9 @@ export function placeAt(doc, pos, columnNames) {
   const found = words.find((w) => w.from <= offset && offset <= w.to);
   const word = found ?? { text: '', from: offset, to: offset };
   const at = { word: word.text, from: line.from + word.from, to: line.from + word.to, kind: null };
-  const first = words[0] === word ? null : words[0]?.text;  // the statement the word follows
+  // The line's first word, which says what the line is: null when that is the
+  // word itself, undefined on a blank line.
+  const first = words[0] === word ? null : words[0]?.text;
   if (first === 'module') return words.indexOf(word) === 2 || (!found && words.length === 2) ? { ...at, kind: 'type' } : at;
   const module = first === undefined || !keywords.has(first) || first === 'columns' || first === 'initial'
     ? moduleAround(doc, line.number)
