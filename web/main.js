@@ -136,8 +136,8 @@ function useSong(bytes, name) {
 async function keepSound(file) {
   const bytes = new Uint8Array(await file.arrayBuffer());
   sounds.set(file.name, bytes);
-  await storage.saveSound(file.name, bytes);
-  say(`${file.name} kept for the sample lines that name it.`);
+  if (await storage.saveSound(file.name, bytes)) say(`${file.name} kept for the sample lines that name it.`);
+  else say(`${file.name} is here for the sample lines that name it, but this browser did not keep it for the next visit.`, true);
 }
 
 // The editor, with the source kept as it is typed (the embedded song's the
@@ -153,7 +153,9 @@ const editor = createEditor($('editor'), {
   onBuilt(image, text) {
     if (text !== playedSource && useSong(image, 'song.ksong')) playedSource = text;
   },
-  onChange: (text) => storage.saveSource(text),
+  onChange: async (text) => {
+    if (!(await storage.saveSource(text))) say('This browser did not keep the source: download it (.ksong) to keep it.', true);
+  },
 });
 addEventListener('pagehide', () => storage.saveSource(editor.text));
 const sourceTools = $('source-tools');

@@ -1,7 +1,8 @@
 // The composer's work in the browser's storage (IndexedDB): the song source
 // as it was last typed, and the sound files its Sampler lines name, by name.
-// Everything is kept in one object store; a browser without storage (a
-// private window may refuse it) keeps nothing, and says so once.
+// Everything is kept in one object store. A browser without storage (a
+// private window may refuse it) or out of room keeps nothing: the saves then
+// resolve to false.
 const DATABASE = 'kelvatry';
 const STORE = 'files';
 const SOURCE_KEY = 'source';
@@ -20,17 +21,25 @@ export async function openStorage() {
     const opening = indexedDB.open(DATABASE, 1);
     opening.onupgradeneeded = () => opening.result.createObjectStore(STORE);
     database = await request(opening);
-  } catch (error) {
-    console.warn(`The browser keeps nothing of this page (${error?.message ?? error}).`);
+  } catch {
+    // No storage: nothing is kept.
   }
   const store = (mode) => database.transaction(STORE, mode).objectStore(STORE);
   const get = async (key) => (database ? request(store('readonly').get(key)) : undefined);
-  const put = async (key, value) => {
-    if (database) await request(store('readwrite').put(value, key));
-  };
+  // Resolves to whether the value was written: a full disk aborts the transaction.
+  const put = (key, value) => new Promise((resolve) => {
+    if (!database) return resolve(false);
+    try {
+      const transaction = database.transaction(STORE, 'readwrite');
+      transaction.objectStore(STORE).put(value, key);
+      transaction.oncomplete = () => resolve(true);
+      transaction.onerror = transaction.onabort = () => resolve(false);
+    } catch {
+      resolve(false);
+    }
+  });
 
   return {
-    kept: database !== null,
     // The source last saved, or undefined.
     loadSource: () => get(SOURCE_KEY),
     saveSource: (text) => put(SOURCE_KEY, text),
