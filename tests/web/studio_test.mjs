@@ -232,7 +232,8 @@ try {
   await ready(page);
   const original = readFileSync(join(root, 'songs/kelvatry.ksong'), 'utf8');
   assert.equal(await statusText(page), '');
-  assert.ok((await page.$$('#editor .tok-keyword')).length > 0, 'keywords are highlighted');
+  // The highlighter parses as time allows.
+  await page.waitForSelector('#editor .tok-keyword', { timeout: WAIT_MS });
 
   // Escape, then Tab, leaves the editor for the next control.
   await page.focus('#editor .cm-content');
