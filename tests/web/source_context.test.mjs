@@ -10,7 +10,7 @@ import { fileURLToPath, pathToFileURL } from 'node:url';
 const web = join(dirname(fileURLToPath(import.meta.url)), '../../web');
 // The editor's own CodeMirror, as the page's build installs it.
 const { Text } = await import(pathToFileURL(join(web, 'node_modules/@codemirror/state/dist/index.js')));
-const { placeAt, tempoOf } = await import(pathToFileURL(join(web, 'editor/source_context.js')));
+const { placeAt, songNames, tempoOf } = await import(pathToFileURL(join(web, 'editor/source_context.js')));
 
 const COLUMNS = {
   Generator: ['wav1', 'lev1', 'pit1', 'wav2', 'lev2', 'det', 'vol', 'pit2', 'harm', 'cut', 'res', 'ecut', 'cenv', 'renv',
@@ -63,14 +63,27 @@ test('the place of a word: its module type and the column it fills', () => {
     ['0: 1 2 3 @4', 'value', 'Shaper', 'dep'],  // the columns a module line resets
     ['initial 2 9@6', 'value', 'Shaper', 'gain'],
     ['@0: 1 2', null],  // a row's index is no value
-    ['route lead -> dr@ive', null],
-    [' 0: a@1 x', null],  // the order list is no module's
+    ['route lead -> dr@ive', 'module'],
+    ['route lead -> drive g@ain', null],
+    ['track t le@ad', 'module'],
+    [' 0: a@1 x', 'entry'],
+    [' @0: a1', null],  // a position's index is no entry
   ];
   for (const [marked, kind, type, column] of cases) {
     const place = placeOf(marked);
     assert.equal(place.kind, kind, marked);
     if (type) assert.deepEqual([place.type, place.column], [type, column], marked);
   }
+  assert.equal(placeOf('route lead -> dr@ive').master, true);
+  assert.equal(placeOf('route le@ad').master, false);
+  assert.deepEqual([placeOf(' 0: a@1 x').track, placeOf(' 0: a1 @x').track], [0, 1]);
+});
+
+test('the names the song gives: modules with their patterns, tracks with their modules', () => {
+  assert.deepEqual(songNames(Text.of(SONG.split('\n'))), {
+    modules: [{ name: 'lead', type: 'Generator', patterns: ['a1', 'b2'] }, { name: 'drive', type: 'Shaper', patterns: [] }],
+    tracks: [{ name: 't', module: 'lead' }],
+  });
 });
 
 test('between words, the column that a word typed there fills', () => {

@@ -1,11 +1,13 @@
 // Completion and hovers for song source, from the module descriptions:
 // module types after `module NAME`, a type's columns on `columns` lines, note
-// names in note columns and keywords at the start of a line; a hover on a
+// names in note columns and keywords at the start of a line; from the song's
+// own names, modules on route and track lines and each track's patterns in
+// the order list. A hover on a
 // type, a column or a row's value shows what zul describe says of it, and
 // for a value what that byte gives in its unit.
 import { hoverTooltip } from '@codemirror/view';
 import { KEYWORDS } from './ksong_language.js';
-import { placeAt, tempoOf } from './source_context.js';
+import { placeAt, songNames, tempoOf } from './source_context.js';
 
 const SAMPLE_RATE = 44100;
 
@@ -40,10 +42,25 @@ export function completeSource(words) {
       const frames = rowFrames(context.state.doc);
       const what = `${place.type}.${place.column}`;
       options = words.notes.map((note) => ({ label: note, type: 'constant', detail: words.value(what, note, frames) }));
+    } else if (place.kind === 'module') {
+      const { modules } = songNames(context.state.doc);
+      options = modules.map(({ name, type }) => ({ label: name, type: 'variable', detail: type }));
+      if (place.master) options.push({ label: 'master', type: 'keyword', detail: 'the master mix' });
+    } else if (place.kind === 'entry') {
+      const { modules, tracks } = songNames(context.state.doc);
+      const track = tracks[place.track];
+      const patterns = modules.find((m) => m.name === track?.module)?.patterns ?? [];
+      options = [
+        ...patterns.map((name) => ({ label: name, type: 'variable', detail: `pattern of ${track.module}` })),
+        { label: 'x', type: 'keyword', detail: 'mute the module' },
+        { label: '.', type: 'keyword', detail: 'nothing changes' },
+      ];
     } else if (place.kind === 'keyword') {
       options = KEYWORDS.map((keyword) => ({ label: keyword, type: 'keyword' }));
     }
-    return options.length ? { from, options, validFor: /^[\w#-]*$/ } : null;
+    // A word already written in full needs no list, so that Enter ends the line.
+    if (!context.explicit && options.some((option) => option.label === place.word)) return null;
+    return options.length ? { from, options } : null;
   };
 }
 

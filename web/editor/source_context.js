@@ -40,6 +40,33 @@ function moduleAround(doc, number) {
   return null;
 }
 
+// Whether line `number` is in the order list: the nearest statement above it
+// is `order`.
+function inOrder(doc, number) {
+  for (let n = number - 1; n >= 1; --n) {
+    const first = lineWords(doc.line(n).text)[0]?.text;
+    if (keywords.has(first)) return first === 'order';
+  }
+  return false;
+}
+
+// The names the song gives: its modules (name, type, pattern names) and its
+// tracks (name, module), in the order written.
+export function songNames(doc) {
+  const modules = [];
+  const tracks = [];
+  for (let n = 1; n <= doc.lines; ++n) {
+    const words = lineWords(doc.line(n).text).map((w) => w.text);
+    if (words[0] === 'module' && words[1]) modules.push({ name: words[1], type: words[2] ?? '', patterns: [] });
+    if (words[0] === 'pattern' && modules.length) {
+      const name = words.slice(1).find((w) => !/^\d/.test(w));
+      if (name) modules.at(-1).patterns.push(name);
+    }
+    if (words[0] === 'track' && words[1]) tracks.push({ name: words[1], module: words[2] ?? '' });
+  }
+  return { modules, tracks };
+}
+
 // The song's rows per minute, from its tempo line (580 without one).
 export function tempoOf(doc) {
   for (let n = 1; n <= doc.lines; ++n) {
@@ -52,8 +79,10 @@ export function tempoOf(doc) {
 // What the word at `pos` is, for hints: { kind, word, from, to, type, column }.
 // kind: 'keyword' (a line's first word, not a row's value), 'type' (a
 // module line's type), 'column' (a name on a columns line), 'value' (a value
-// of an initial line or a pattern's row) or null. `columnNames(type)` gives a
-// type's columns in byte order.
+// of an initial line or a pattern's row), 'module' (a module's name on a
+// route or track line; `master` where the master mix may stand), 'entry'
+// (an order line's entry for track `track`, from 0) or null.
+// `columnNames(type)` gives a type's columns in byte order.
 export function placeAt(doc, pos, columnNames) {
   const line = doc.lineAt(pos);
   const words = lineWords(line.text);
@@ -71,6 +100,17 @@ export function placeAt(doc, pos, columnNames) {
   const isRow = module && (first === 'initial' || (module.inPattern && !keywords.has(first ?? word.text)));
   if (!isRow) {
     if (first === 'columns' && module) return { ...at, kind: 'column', type: module.type, column: word.text };
+    // The word's place in the line (where a word typed there would go).
+    const index = found ? words.indexOf(found) : words.filter((w) => w.to < offset).length;
+    if ((first === 'route' && (index === 1 || index === 3)) || (first === 'track' && index === 2))
+      return { ...at, kind: 'module', master: first === 'route' && index === 3 };
+    if (first !== 'order' && inOrder(doc, line.number)) {
+      // An entry per track, after the position's index; a repeat (*K) ends the line.
+      const entries = words.filter((w, i) => !(i === 0 && /^\d+:$/.test(w.text)) && !/^\*/.test(w.text));
+      if (found && !entries.includes(found)) return at;
+      const track = found ? entries.indexOf(found) : entries.filter((w) => w.to < offset).length;
+      return { ...at, kind: 'entry', track };
+    }
     return first === null || first === undefined ? { ...at, kind: 'keyword' } : at;
   }
   // The row's values in column order: its index and '|' are none.
