@@ -1,7 +1,7 @@
 // What the page's editor asks of the module descriptions: the type names,
-// each type's column names and the note names for completion, and for a
-// hover what zul describe says of a type or a column and the value one byte
-// of that column gives. JavaScript writes a query (NUL-terminated) into
+// each type's column names and the note names for completion, for a hover
+// what zul describe says of a type or a column and the value one byte of
+// that column gives, and each type's recipe as a song to start from. JavaScript writes a query (NUL-terminated) into
 // kel_query_space and reads the answer, valid until the next answer.
 #include <emscripten/emscripten.h>
 
@@ -110,6 +110,13 @@ EMSCRIPTEN_KEEPALIVE const char* kel_note_names() {
     for (int b = 1; b <= 255; ++b)
         if (const std::optional<std::string> name = zul::noteName(static_cast<uint8_t>(b))) names += *name + "\n";
     return answer(names);
+}
+
+// The recipe of the type the query names as a whole song that zul build
+// takes (zul describe --markdown shows it), or "".
+EMSCRIPTEN_KEEPALIVE const char* kel_recipe_song() {
+    const kel::ModuleDescription* type = kel::moduleDescriptionByName(query());
+    return answer(type != nullptr ? zul::recipeSong(*type) : "");
 }
 
 // 1 when the query, "TYPE.COLUMN", names a note column (written as note names).

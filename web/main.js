@@ -159,7 +159,7 @@ const editor = createEditor($('editor'), {
 });
 addEventListener('pagehide', () => storage.saveSource(editor.text));
 const sourceTools = $('source-tools');
-createExampleMenu(sourceTools, (name, text) => (editor.text = text));
+createExampleMenu(sourceTools, { engine, onChoose: (name, text) => (editor.text = text) });
 createDownloads(sourceTools, () => ({
   name: 'song', source: editor.text, image: editor.build().image ?? null, sounds, chosen: [],
 }));

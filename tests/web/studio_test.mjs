@@ -268,7 +268,7 @@ try {
               `in ${wavSeconds.toFixed(1)} s (${(songSeconds / wavSeconds).toFixed(0)}x real time, download included)`);
 
   // An example song from the menu, and its stems.
-  await page.select('#source-tools select', 'small-hours.ksong');
+  await page.select('#source-tools select', 'song:small-hours.ksong');
   const example = readFileSync(join(root, 'songs/examples/small-hours.ksong'), 'utf8');
   // The menu fetches the song: until then the editor holds the one before.
   for (let tries = 0; readFileSync(await download(page, '.ksong', 'song.ksong'), 'utf8') !== example; ++tries) {
@@ -286,6 +286,17 @@ try {
   for (const name of names)
     assert.ok(readFileSync(join(unzipped, name)).equals(readFileSync(join(expectedStems, name))), `stem ${name}`);
   console.log(`the stems .zip of small-hours.ksong holds zul render --stems' ${names.length} files, byte for byte`);
+
+  // A module type's recipe, as zul describe --markdown gives it as a song, builds.
+  await page.select('#source-tools select', 'recipe:Chorus');
+  const markdown = zulText(['describe', '--markdown']);
+  const chorus = markdown.slice(markdown.indexOf('## 6 Chorus'));
+  const recipe = chorus.slice(chorus.indexOf('```\n') + 4, chorus.indexOf('```\n', chorus.indexOf('```\n') + 4));
+  for (let tries = 0; readFileSync(await download(page, '.ksong', 'song.ksong'), 'utf8') !== recipe; ++tries)
+    assert.ok(tries < 40, 'the recipe reaches the editor');
+  await new Promise((resolve) => setTimeout(resolve, 1000));
+  assert.equal(await statusText(page), '');
+  console.log('the Chorus recipe from the menu: zul describe --markdown\'s song, and it builds');
 } catch (error) {
   console.error(`FAIL: ${error.stack ?? error}`);
   process.exitCode = 1;

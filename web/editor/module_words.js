@@ -1,6 +1,7 @@
 // The module descriptions, as the engine's C exports give them to the
-// editor: type names, column names and note names for completion, and
-// zul describe's texts for hovers. Lists are asked for once and kept.
+// editor: type names, column names and note names for completion, zul
+// describe's texts for hovers, each type's recipe song. Lists are asked for
+// once and kept.
 const encoder = new TextEncoder();
 const decoder = new TextDecoder();
 
@@ -45,6 +46,11 @@ export class ModuleWords {
   isNoteColumn(what) {
     this.#query(what);
     return this.#exports.kel_is_note_column() !== 0;
+  }
+
+  // The type's recipe as a whole song, as zul describe --markdown shows it.
+  recipe(type) {
+    return this.#ask(this.#exports.kel_recipe_song, type);
   }
 
   // What zul describe TYPE or TYPE.COLUMN prints; '' for neither.
