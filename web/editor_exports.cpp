@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/player_state.h"
+#include "engine/song_loader.h"
 #include "modules/module_description.h"
 #include "tools/song_format/module_columns.h"
 #include "tools/song_format/module_docs.h"
@@ -135,10 +137,10 @@ EMSCRIPTEN_KEEPALIVE const char* kel_describe() {
 }
 
 // For "TYPE.COLUMN VALUE", what that byte of the column gives in a song of
-// `rowFrames` frames a row, as zul describe's examples put it: "140 -> 0.54902
-// gain", "69 -> E-5, 659.255 Hz", "255: no change"; "" when the query is no
-// such value.
-EMSCRIPTEN_KEEPALIVE const char* kel_describe_value(int32_t rowFrames) {
+// `tempo` rows a minute, as zul describe's examples put it: "140 -> 0.54902
+// gain", "69 -> E-5, 659.255 Hz", "255 (0xFF): no change"; "" when the query
+// is no such value.
+EMSCRIPTEN_KEEPALIVE const char* kel_describe_value(uint32_t tempo) {
     const std::string_view what = query();
     const size_t blank = what.find(' ');
     if (blank == std::string_view::npos) return answer("");
@@ -151,7 +153,7 @@ EMSCRIPTEN_KEEPALIVE const char* kel_describe_value(int32_t rowFrames) {
     if (*b == 0xFF) return answer(shown + " (0xFF): " + byte.unchanged);
     if (byte.value == nullptr) return answer(shown + ": see value above");
     kel::ValueTiming timing;
-    if (rowFrames > 0) timing.rowFrames = rowFrames;
+    if (tempo > 0 && tempo <= 65535) timing.rowFrames = kel::rowFrames(kel::kSampleRate, static_cast<uint16_t>(tempo));
     const double value = byte.value(*b, timing);
     if (byte.note) {
         char hertz[32];

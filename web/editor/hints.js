@@ -1,21 +1,12 @@
-// Completion and hovers for song source, from the module descriptions:
+// Completion and hovers for song source. From the module descriptions:
 // module types after `module NAME`, a type's columns on `columns` lines, note
 // names in note columns and keywords at the start of a line; from the song's
-// own names, modules on route and track lines and each track's patterns in
-// the order list. A hover on a
-// type, a column or a row's value shows what zul describe says of it, and
-// for a value what that byte gives in its unit.
+// own names: modules on route and track lines and each track's patterns in
+// the order list. A hover on a type, a column or a row's value shows what zul
+// describe says of it, and for a value what that byte gives in its unit.
 import { hoverTooltip } from '@codemirror/view';
 import { KEYWORDS } from './ksong_language.js';
 import { placeAt, songNames, tempoOf } from './source_context.js';
-
-const SAMPLE_RATE = 44100;
-
-// Frames a row lasts at the song's tempo, as the engine counts them.
-function rowFrames(doc) {
-  const tempo = tempoOf(doc);
-  return tempo > 0 ? Math.trunc((SAMPLE_RATE * 60) / tempo) : 0;
-}
 
 function describedText(text) {
   const dom = document.createElement('pre');
@@ -39,9 +30,9 @@ export function completeSource(words) {
         info: () => describedText(words.describe(`${place.type}.${column}`)),
       }));
     } else if (place.kind === 'value' && words.isNoteColumn(`${place.type}.${place.column}`)) {
-      const frames = rowFrames(context.state.doc);
+      const tempo = tempoOf(context.state.doc);
       const what = `${place.type}.${place.column}`;
-      options = words.notes.map((note) => ({ label: note, type: 'constant', detail: words.value(what, note, frames) }));
+      options = words.notes.map((note) => ({ label: note, type: 'constant', detail: words.value(what, note, tempo) }));
     } else if (place.kind === 'module') {
       const { modules } = songNames(context.state.doc);
       options = modules.map(({ name, type }) => ({ label: name, type: 'variable', detail: type }));
@@ -74,7 +65,7 @@ export function hoverText(words, doc, pos) {
   const what = `${place.type}.${place.column}`;
   const described = words.describe(what);
   if (!described) return null;
-  const value = words.value(what, place.word, rowFrames(doc));
+  const value = words.value(what, place.word, tempoOf(doc));
   return { place, text: described + (value ? `  here:     ${value}\n` : '') };
 }
 

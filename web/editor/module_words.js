@@ -59,8 +59,8 @@ export class ModuleWords {
   }
 
   // "140 -> 0.54902 gain": what `word` in column TYPE.COLUMN gives, in a song
-  // of `rowFrames` frames a row; '' if it is no value of the column.
-  value(what, word, rowFrames) {
-    return this.#ask(this.#exports.kel_describe_value, `${what} ${word}`, rowFrames);
+  // of `tempo` rows a minute; '' if it is no value of the column.
+  value(what, word, tempo) {
+    return this.#ask(this.#exports.kel_describe_value, `${what} ${word}`, tempo);
   }
 }

@@ -1,13 +1,24 @@
-// Where the editor's completion and hovers think a place in song source
-// lies (web/editor/source_context.js): the module type, the column a row's
-// value fills, a columns line's names, a module line's type. A table of
-// places, each marked by '@' in a small song.
+// What the editor's completion and hovers know, in node: where a place in
+// song source lies (web/editor/source_context.js: the module type, the column
+// a row's value fills, a columns line's names, a module line's type; a table
+// of places, each marked by '@' in a small song), and what the engine's
+// module descriptions give them (web/editor/module_words.js), against zul
+// describe.
+//   ZUL and WASM as in wasm_render.test.mjs.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { readFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
-const web = join(dirname(fileURLToPath(import.meta.url)), '../../web');
+import { Engine } from '../../web/kelvatry.js';
+import { ModuleWords } from '../../web/editor/module_words.js';
+
+const root = join(dirname(fileURLToPath(import.meta.url)), '../..');
+const zul = process.env.ZUL ?? join(root, 'build/release/tools/zul/zul');
+const wasm = readFileSync(process.env.WASM ?? join(root, 'build/web/site/kelvatry.wasm'));
+const web = join(root, 'web');
 // The editor's own CodeMirror, as the page's build installs it.
 const { Text } = await import(pathToFileURL(join(web, 'node_modules/@codemirror/state/dist/index.js')));
 const { placeAt, songNames, tempoOf } = await import(pathToFileURL(join(web, 'editor/source_context.js')));
@@ -99,4 +110,30 @@ test('between words, the column that a word typed there fills', () => {
 test('the tempo that sets a row\'s frames', () => {
   assert.equal(tempoOf(Text.of(SONG.split('\n'))), 600);
   assert.equal(tempoOf(Text.of(['module a Generator'])), 580);
+});
+
+test('every type and column described as zul describe describes it', async () => {
+  const words = new ModuleWords(await Engine.create(wasm));
+  const describe = (what) => execFileSync(zul, ['describe', what], { encoding: 'utf8' });
+  assert.deepEqual(words.types, ['Generator', 'Shaper', 'Filter', 'Delay', 'Sampler', 'Reverb', 'Chorus', 'Gate']);
+  for (const type of words.types) {
+    assert.equal(words.describe(type), describe(type));
+    for (const column of words.columns(type)) assert.equal(words.describe(`${type}.${column}`), describe(`${type}.${column}`));
+  }
+  assert.equal(words.describe('Chorus.nope'), '');
+  // Twelve names an octave, from C-0 to B-8.
+  assert.deepEqual([words.notes.length, words.notes[0], words.notes[4 * 12 + 9], words.notes.at(-1)], [108, 'C-0', 'A-4', 'B-8']);
+  assert.equal(words.isNoteColumn('Generator.note3'), true);
+  assert.equal(words.isNoteColumn('Generator.cut'), false);
+
+  // A value as zul describe's examples give it, at the tempo they assume
+  // (580 rows a minute); a row of frames at half the tempo lasts twice as long.
+  const len = /0 -> (\d+)/.exec(describe('Delay.len'))[1];
+  assert.equal(words.value('Delay.len', '0', 580), `0 -> ${len} frames`);
+  assert.equal(words.value('Delay.len', '0', 290), `0 -> ${2 * len} frames`);
+  assert.equal(words.value('Generator.note', 'A-4', 580), '74 -> A-4, 439.957 Hz');
+  assert.equal(words.value('Generator.cut', '0x40', 580), `64 -> ${/64 -> ([\d.]+)/.exec(describe('Generator.cut'))[1]} scale`);
+  assert.equal(words.value('Generator.cut', '...', 580), '255 (0xFF): no change');
+  assert.equal(words.value('Generator.cut', 'C-4', 580), '');  // a note name is no value of a cut
+  assert.equal(words.value('Generator.cut', '256', 580), '');
 });
