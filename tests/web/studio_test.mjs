@@ -7,7 +7,10 @@
 //   zul describe's examples give it;
 // - a reload brings the edited source back (the .ksong download equals it);
 // - the .zul download equals zul build of it, the .wav equals zul render of
-//   it, and the stems .zip of an example song holds zul render --stems' files.
+//   it, and the stems .zip of an example song holds zul render --stems' files;
+// - a module type's recipe from the menu; a sound dropped on the page plays
+//   in the sample line that names it, as zul plays the file, after a reload
+//   too.
 // Every wait is bounded; the browser and the server end however the test ends.
 //   ZUL and SITE as in tests/web/run.
 import assert from 'node:assert/strict';
@@ -201,6 +204,49 @@ async function hoverShowsDescribe(page) {
   console.log('hovers on a vol and a note: zul describe of the column and the byte\'s value in its unit');
 }
 
+// A sound dropped on the page plays in the Sampler line that names it, and
+// is still there after a reload: the Sampler's recipe with a sample line
+// renders as zul renders it with the file beside the source.
+async function soundIsKept(page) {
+  const sound = Buffer.alloc(44 + 2 * 3000);
+  sound.write('RIFF', 0);
+  sound.writeUInt32LE(sound.length - 8, 4);
+  sound.write('WAVEfmt ', 8);
+  for (const [at, size, value] of [[16, 4, 16], [20, 2, 1], [22, 2, 1], [24, 4, 44100], [28, 4, 88200], [32, 2, 2], [34, 2, 16]])
+    sound[size === 4 ? 'writeUInt32LE' : 'writeUInt16LE'](value, at);
+  sound.write('data', 36);
+  sound.writeUInt32LE(2 * 3000, 40);
+  for (let i = 0; i < 3000; ++i) sound.writeInt16LE(Math.round(20000 * Math.sin(i / 5) * (1 - i / 3000)), 44 + 2 * i);
+  writeFileSync(join(work, 'downloads', 'hit.wav'), sound);  // beside the source zul renders
+  await page.evaluate((content) => {
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([new Uint8Array(content)], 'hit.wav'));
+    document.getElementById('drop').dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  }, [...sound]);
+
+  await page.select('#source-tools select', 'recipe:Sampler');
+  await noHover(page);
+  await page.waitForFunction(() => [...document.querySelectorAll('#editor .cm-line')].some((l) => l.textContent === 'module drums Sampler'),
+                             { timeout: WAIT_MS });
+  const { x, y } = await wordOnScreen(page, 'module drums Sampler', 'Sampler');
+  await page.mouse.click(x, y);
+  await page.keyboard.press('End');
+  await page.keyboard.press('Enter');
+  await page.keyboard.sendCharacter('  sample 1 "hit.wav"');
+  await new Promise((resolve) => setTimeout(resolve, 1000));
+  await statusSays(page, '');
+  const source = await download(page, '.ksong', 'song.ksong');
+  assert.match(readFileSync(source, 'utf8'), /module drums Sampler\n {2}sample 1 "hit\.wav"\n/);
+  execFileSync(zul, ['render', source, '-o', join(work, 'sampler.wav'), '-q']);
+  const expected = readFileSync(join(work, 'sampler.wav'));
+  assert.ok(expected.subarray(44).some((byte) => byte !== 0), 'the sound sounds');
+  assert.ok(readFileSync(await download(page, '.wav', 'song.wav')).equals(expected), 'the .wav with the sound');
+  await page.reload();
+  await ready(page);
+  assert.ok(readFileSync(await download(page, '.wav', 'song.wav')).equals(expected), 'the .wav after a reload');
+  console.log('a dropped sound plays in the Sampler line that names it, as zul plays the file, and is kept');
+}
+
 async function download(page, label, name) {
   const path = join(work, 'downloads', name);
   rmSync(path, { force: true });
@@ -297,6 +343,8 @@ try {
   await new Promise((resolve) => setTimeout(resolve, 1000));
   assert.equal(await statusText(page), '');
   console.log('the Chorus recipe from the menu: zul describe --markdown\'s song, and it builds');
+
+  await soundIsKept(page);
 } catch (error) {
   console.error(`FAIL: ${error.stack ?? error}`);
   process.exitCode = 1;
