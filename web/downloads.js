@@ -48,6 +48,7 @@ export function createDownloads(parent, song) {
     b.type = 'button';
     b.textContent = label;
     b.title = title;
+    b.setAttribute('aria-label', `Download ${label}`);
     box.append(b);
     return b;
   };
