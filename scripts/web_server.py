@@ -9,10 +9,13 @@ Only GET and HEAD of files: no listings.
 
     web_server.py PORT FOLDER [--timeout SECONDS] [--threads N]
 
-PORT 0 takes any free port. Prints the page's address, then serves until
+PORT 0 takes any free port; a port another program holds gives way to the
+next free one of the nine after it (said in a sentence), or to a one-line
+error when all are taken. Prints the page's address, then serves until
 Ctrl-C or SIGTERM.
 """
 import argparse
+import errno
 import http.server
 import os
 import signal
@@ -130,6 +133,27 @@ class PageServer(http.server.ThreadingHTTPServer):
             super().handle_error(request, client_address)
 
 
+PORTS_TRIED = 10
+
+
+def open_server(options):
+    """The server on the port asked for or, when another program holds it, the
+    next free one after it."""
+    ports = [options.port] if options.port == 0 else range(options.port, min(options.port + PORTS_TRIED, 65536))
+    for port in ports:
+        try:
+            server = PageServer(port, options.folder, options.timeout, options.threads, not options.quiet)
+        except OSError as error:
+            if error.errno != errno.EADDRINUSE:
+                sys.exit(f"web_server.py: cannot listen on 127.0.0.1:{port}: {error.strerror}")
+            continue
+        if port != options.port:
+            print(f"Port {options.port} is taken by another program, so the page takes port {port}.", flush=True)
+        return server
+    sys.exit(f"web_server.py: ports {ports[0]} to {ports[-1]} are all taken by other programs; "
+             "give another port (scripts/web PORT)")
+
+
 def main():
     parser = argparse.ArgumentParser(description="Serves the built page on 127.0.0.1.")
     parser.add_argument("port", type=int)
@@ -140,7 +164,7 @@ def main():
     options = parser.parse_args()
     if not os.path.isdir(options.folder):
         sys.exit(f"web_server.py: {options.folder} is not a folder; build the page first")
-    server = PageServer(options.port, options.folder, options.timeout, options.threads, not options.quiet)
+    server = open_server(options)
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
     print(f"The page is at http://{server.own_hosts[0]}/ (Ctrl-C stops the server).", flush=True)
     try:

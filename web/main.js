@@ -3,6 +3,10 @@
 // loaded song's timing; the worklet's engine makes the sound.
 import { Engine } from './kelvatry.js';
 import { compileEngine, createContext, createSongNode } from './player.js';
+import { createDownloads } from './downloads.js';
+import { createEditor } from './editor/editor.js';
+import { createExampleMenu } from './editor/example_menu.js';
+import { openStorage } from './storage.js';
 
 // As zul: no real song comes near this.
 const MAX_SONG_BYTES = 256 * 1024 * 1024;
@@ -95,6 +99,7 @@ async function stop() {
 // with its sentence (a source's with its line and column) and the old song
 // goes on.
 async function open(file) {
+  if (/\.wav$/i.test(file.name)) return keepSound(file);
   if (file.size > MAX_SONG_BYTES) {
     say(`${file.name}: ${file.size} bytes is too large for a song (at most 256 MiB)`, true);
     return;
@@ -110,18 +115,54 @@ async function open(file) {
     bytes = built.image;
     warnings = built.warnings.map((warning) => `${file.name}:${warning}`);
   }
+  if (useSong(bytes, file.name)) say([`${file.name} loaded.`, ...warnings].join('\n'), warnings.length > 0);
+}
+
+// A valid image replaces the song (from its start, at once if playing).
+function useSong(bytes, name) {
   const problem = engine.load(bytes);
   if (problem) {
-    say(`${file.name}: ${problem}`, true);
-    return;
+    say(`${name}: ${problem}`, true);
+    return false;
   }
   song = bytes;
-  page.song.textContent = file.name;
-  // A source's warnings say where it will not sound as written: they stay in view.
-  say([`${file.name} loaded.`, ...warnings].join('\n'), warnings.length > 0);
+  page.song.textContent = name;
   showPosition(0);
   if (node) node.port.postMessage({ type: 'load', song, serial: ++serial });
+  return true;
 }
+
+// A sound for the Sampler lines that name it, kept with the source.
+async function keepSound(file) {
+  const bytes = new Uint8Array(await file.arrayBuffer());
+  sounds.set(file.name, bytes);
+  if (await storage.saveSound(file.name, bytes)) say(`${file.name} kept for the sample lines that name it.`);
+  else say(`${file.name} is here for the sample lines that name it, but this browser did not keep it for the next visit.`, true);
+}
+
+// The editor, with the source kept as it is typed (the embedded song's the
+// first time), the example songs and the downloads.
+const storage = await openStorage();
+const sounds = await storage.loadSounds();
+const savedSource = await storage.loadSource();
+// The source of the song playing: with nothing saved, the embedded song's.
+let playedSource = savedSource === undefined ? await fetch('songs/kelvatry.ksong').then((r) => r.text()) : null;
+const editor = createEditor($('editor'), {
+  doc: savedSource ?? playedSource,
+  engine,
+  onBuilt(image, text) {
+    if (text !== playedSource && useSong(image, 'song.ksong')) playedSource = text;
+  },
+  onChange: async (text) => {
+    if (!(await storage.saveSource(text))) say('This browser did not keep the source: download it (.ksong) to keep it.', true);
+  },
+});
+addEventListener('pagehide', () => storage.saveSource(editor.text));
+const sourceTools = $('source-tools');
+createExampleMenu(sourceTools, { engine, onChoose: (name, text) => (editor.text = text) });
+createDownloads(sourceTools, () => ({
+  name: 'song', source: editor.text, image: editor.build().image ?? null, sounds, chosen: [],
+}));
 
 page.play.addEventListener('click', play);
 page.stop.addEventListener('click', stop);

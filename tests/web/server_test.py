@@ -119,6 +119,22 @@ class PageServerTest(unittest.TestCase):
             time.sleep(TIMEOUT / 4)
         self.assertEqual(self.exchange(request), 200)
 
+    def test_takes_the_next_port_when_its_own_is_taken(self):
+        site = os.path.join(self.folder.name, "site")
+        second = subprocess.Popen([sys.executable, SERVER, str(self.port), site, "--quiet"],
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        try:
+            said = second.stdout.readline()
+            address = second.stdout.readline()
+        finally:
+            second.terminate()
+            _, errors = second.communicate(timeout=10)
+        self.assertRegex(said, rf"^Port {self.port} is taken by another program, so the page takes port \d+\.$")
+        taken = int(said.rstrip(".\n").split()[-1])
+        self.assertGreater(taken, self.port)
+        self.assertIn(f"http://127.0.0.1:{taken}/", address)
+        self.assertNotIn("Traceback", errors)
+
 
 if __name__ == "__main__":
     unittest.main()
