@@ -1,27 +1,101 @@
-// The page: credits, Play and Stop, the position and a level meter, and a
-// drop zone for song images. A main-thread engine checks files and knows the
-// loaded song's timing; the worklet's engine makes the sound.
-import { Engine } from './kelvatry.js';
-import { compileEngine, createContext, createSongNode } from './player.js';
+// The studio page: the transport (a worker renders, the worklet plays), the
+// song's source with each change heard at once, the timeline, the module
+// graph and the master views. A main-thread engine builds source and reads
+// the song's structure; the worker's session makes the sound.
+import { Engine, SAMPLE_RATE, clockText } from './kelvatry.js';
+import { compileEngine, createContext } from './player.js';
+import { Transport } from './audio/transport.js';
+import { songStructure } from './views/song_structure.js';
+import { createTimeline } from './views/timeline.js';
+import { createGraph } from './views/graph.js';
+import { createMaster } from './views/master.js';
 
 // As zul: no real song comes near this.
 const MAX_SONG_BYTES = 256 * 1024 * 1024;
-const METER_FLOOR_DB = -48;
+const ROWS_PER_PATTERN = 16;
+const BUILD_DELAY_MS = 250;
 
 const $ = (id) => document.getElementById(id);
 const page = {
-  play: $('play'), stop: $('stop'), song: $('song'), time: $('time'), where: $('where'),
-  levelLeft: $('level-left'), levelRight: $('level-right'), drop: $('drop'), file: $('file'), message: $('message'),
+  play: $('play'), pause: $('pause'), stop: $('stop'), song: $('song'), time: $('time'), where: $('where'),
+  drop: $('drop'), file: $('file'), message: $('message'), editor: $('editor'),
 };
 
-const wasm = await compileEngine();
-const engine = await Engine.create(wasm);
-engine.loadEmbedded();
+function say(text, isProblem = false) {
+  page.message.textContent = text;
+  page.message.classList.toggle('problem', isProblem);
+}
 
-let song = null;  // bytes of the chosen image; null for the embedded song
-let serial = 0;   // counts songs started, so late reports of an old one are ignored
-let context = null;
-let node = null;
+let wasm;
+let engine;
+try {
+  wasm = await compileEngine();
+  engine = await Engine.create(wasm);
+} catch (error) {
+  // No engine, no sound: say so, and leave no button that does nothing.
+  document.querySelector('.controls').hidden = true;
+  say(`The song engine did not load (${error.message}), so this page cannot play. Reload to try again.`, true);
+  document.body.dataset.ready = 'failed';
+  throw error;
+}
+
+const capture = new URLSearchParams(location.search).has('capture');
+const transport = new Transport({
+  wasm,
+  workerUrl: new URL('engine_worker.js', import.meta.url),
+  workletUrl: new URL('worklet.js', import.meta.url),
+  createContext,
+  capture,
+});
+
+// The song as the page knows it: its structure, the sound files given for
+// its Samplers, and the solo and mute chosen per module.
+const state = {
+  song: null,
+  sourceName: 'embedded song',
+  sounds: new Map(),
+  chosen: [],
+  loop: null,  // { from, to } order positions, both included
+  levels: null,
+};
+
+const timeline = createTimeline($('timeline-place'), {
+  onPlayFrom: (position) => playFrom(position),
+  onLoop: (from, to) => setLoop({ from, to }),
+  onClearLoop: () => setLoop(null),
+  onToggle: (module, what) => toggle(module, what),
+});
+const graph = createGraph($('graph'), {
+  onToggle: (module, what) => toggle(module, what),
+  onReveal: (line) => editor.revealLine(line),
+});
+const master = createMaster($('master'), transport);
+
+// Until the source editor is mounted here, a plain text area edits the source.
+const editor = createPlainEditor(page.editor, { onChange: () => scheduleBuild() });
+
+function createPlainEditor(parent, { onChange }) {
+  const area = document.createElement('textarea');
+  area.id = 'source';
+  area.spellcheck = false;
+  area.setAttribute('aria-label', 'song source');
+  area.addEventListener('input', onChange);
+  parent.append(area);
+  return {
+    get text() { return area.value; },
+    set text(value) { area.value = value; },
+    focus: () => area.focus(),
+    markLines() {},
+    revealLine(line) {
+      const lines = area.value.split('\n');
+      const at = lines.slice(0, Math.max(0, line - 1)).reduce((sum, text) => sum + text.length + 1, 0);
+      area.focus();
+      area.setSelectionRange(at, at + (lines[line - 1]?.length ?? 0));
+      area.scrollTop = (area.scrollHeight * (line - 1)) / lines.length - area.clientHeight / 3;
+    },
+    element: area,
+  };
+}
 
 function showCredits() {
   const { caption, body } = engine.credits();
@@ -30,103 +104,161 @@ function showCredits() {
   $('credits').textContent = body;
 }
 
-function say(text, isProblem = false) {
-  page.message.textContent = text;
-  page.message.classList.toggle('problem', isProblem);
-}
-
 function showPosition(frame) {
-  const p = engine.position(frame);
-  page.time.textContent = `${p.time} / ${p.loopTime}`;
-  page.where.textContent = `order ${p.order}/${p.orderLength}  row ${String(p.row).padStart(2, '0')}`;
+  const song = state.song;
+  const rowFrames = song ? Math.floor((SAMPLE_RATE * 60) / song.tempo) : 1;
+  const rows = song ? song.orderLength * ROWS_PER_PATTERN : 1;
+  const row = Math.floor(frame / rowFrames) % rows;
+  const loopFrames = rows * rowFrames;
+  page.time.textContent = `${clockText(frame % loopFrames)} / ${clockText(loopFrames)}`;
+  const position = Math.floor(row / ROWS_PER_PATTERN);
+  page.where.textContent = `position ${position}/${song?.orderLength ?? 0} row ${String(row % ROWS_PER_PATTERN).padStart(2, '0')}`;
+  return { position, row: row % ROWS_PER_PATTERN };
 }
 
-// A peak on a scale from METER_FLOOR_DB to 0 dBFS; `cover` hides the unlit part.
-function showLevel(cover, peak) {
-  const db = peak > 0 ? 20 * Math.log10(peak) : -Infinity;
-  const lit = Math.max(0, Math.min(1, 1 - db / METER_FLOOR_DB));
-  cover.style.width = `${(100 * (1 - lit)).toFixed(1)}%`;
+function showTransport() {
+  const { state: playing } = transport;
+  page.play.disabled = playing === 'playing';
+  page.pause.disabled = playing !== 'playing';
+  page.stop.disabled = playing === 'stopped';
+  document.body.dataset.playing = playing === 'playing';
+  document.body.dataset.transport = playing;
 }
 
-function showPlaying(playing) {
-  page.play.disabled = playing;
-  page.stop.disabled = !playing;
-  document.body.dataset.playing = playing;
-  if (!playing) {
-    showLevel(page.levelLeft, 0);
-    showLevel(page.levelRight, 0);
-  }
+// Focus stays on the transport: a disabled button would drop it to the page.
+function keepFocus(from) {
+  if (document.activeElement !== document.body && document.activeElement !== from) return;
+  const target = [page.pause, page.play, page.stop].find((button) => !button.disabled);
+  target?.focus();
 }
 
-async function play() {
-  page.play.disabled = true;
+async function act(action, from) {
   try {
-    if (!context) {
-      context = createContext();
-      context.onstatechange = () => (document.body.dataset.audio = context.state);
-    }
-    node = await createSongNode(context, wasm, song, ++serial);
-    node.port.onmessage = ({ data }) => {
-      if (data.serial !== serial) return;
-      showPosition(data.played);
-      showLevel(page.levelLeft, data.peakLeft);
-      showLevel(page.levelRight, data.peakRight);
-    };
-    node.connect(context.destination);
-    await context.resume();
-    showPlaying(true);
+    await action();
   } catch (error) {
     say(error.message, true);
-    page.play.disabled = false;
   }
+  showTransport();
+  keepFocus(from);
 }
 
-async function stop() {
-  node.port.postMessage({ type: 'stop' });
-  node.disconnect();
-  node = null;
-  showPlaying(false);
+transport.addEventListener('heard', ({ detail }) => {
+  const { position } = showPosition(detail.frame);
+  timeline.setPlaying(position);
+  master.showLevels(detail);
+  graph.showLevels(detail.modules);
+});
+transport.addEventListener('stopped', () => {
   showPosition(0);
-  await context.suspend();
+  timeline.setPlaying(-1);
+  master.clear();
+  graph.showPlaying(false);
+});
+
+function playFrom(position) {
+  const rowFrames = Math.floor((SAMPLE_RATE * 60) / state.song.tempo);
+  return act(() => transport.playFrom(position * ROWS_PER_PATTERN * rowFrames));
 }
 
-// A valid image, or song source that builds, replaces the song (from its
-// start, at once if playing), with a source's warnings; a bad one is refused
-// with its sentence (a source's with its line and column) and the old song
-// goes on.
-async function open(file) {
+function setLoop(loop) {
+  state.loop = loop;
+  timeline.setLoop(loop);
+  return act(() => (loop ? transport.loop(loop.from, loop.to) : transport.clearLoop()));
+}
+
+function toggle(module, what) {
+  const chosen = state.chosen[module];
+  chosen[what] = !chosen[what];
+  showChosen();
+  return act(() => transport.choose(state.chosen));
+}
+
+function showChosen() {
+  timeline.setChosen(state.chosen);
+  graph.setChosen(state.chosen);
+}
+
+// A new structure: the views follow it; solo and mute carry over by module name.
+function showSong(song) {
+  const before = new Map((state.song?.modules ?? []).map((module, k) => [module.name, state.chosen[k]]));
+  state.song = song;
+  state.chosen = song.modules.map((module) => ({ solo: false, mute: false, ...before.get(module.name) }));
+  timeline.setSong(song);
+  timeline.setLoop(state.loop && state.loop.to < song.orderLength ? state.loop : null);
+  timeline.setLevels(state.levels?.length === song.orderLength ? state.levels : null);
+  graph.setSong(song);
+  showChosen();
+  if (transport.state === 'stopped') showPosition(0);
+}
+
+// Opens song bytes (image or source; null: the embedded song) in the
+// transport: the first song or an edit of the playing one. Returns the
+// problem, or '' with the warnings shown.
+async function openSong(bytes, name) {
+  const opened = await transport.edit(bytes, state.sounds, name);
+  if (opened.problem) return opened.problem;
+  showSong(songStructure(engine, bytes));
+  page.song.textContent = name;
+  say(opened.warnings.join('\n'), opened.warnings.length > 0);
+  document.body.dataset.edits = String(Number(document.body.dataset.edits ?? 0) + 1);
+  return '';
+}
+
+let buildTimer = null;
+function scheduleBuild() {
+  clearTimeout(buildTimer);
+  buildTimer = setTimeout(buildSource, BUILD_DELAY_MS);
+}
+
+// The source as typed: built as zul build builds it and heard at once; a
+// source that does not build shows its problem and the song plays on.
+async function buildSource() {
+  const bytes = new TextEncoder().encode(editor.text);
+  const built = engine.build(bytes);
+  if (built.problem) {
+    say(`${state.sourceName}:${built.problem}`, true);
+    document.body.dataset.broken = built.problem;
+    return;
+  }
+  delete document.body.dataset.broken;
+  const problem = await openSong(bytes, state.sourceName);
+  if (problem) say(problem, true);
+}
+
+async function openFile(file) {
   if (file.size > MAX_SONG_BYTES) {
     say(`${file.name}: ${file.size} bytes is too large for a song (at most 256 MiB)`, true);
     return;
   }
-  let bytes = new Uint8Array(await file.arrayBuffer());
-  let warnings = [];
+  const bytes = new Uint8Array(await file.arrayBuffer());
+  if (/\.wav$/i.test(file.name)) {
+    // A Sampler's sound: kept by name for the sample lines that name it.
+    state.sounds.set(file.name, bytes);
+    say(`${file.name}: kept for the sample lines that name it.`);
+    return editor.text ? buildSource() : undefined;
+  }
   if (engine.isSource(bytes)) {
-    const built = engine.build(bytes);
-    if (built.problem) {
-      say(`${file.name}:${built.problem}`, true);
-      return;
-    }
-    bytes = built.image;
-    warnings = built.warnings.map((warning) => `${file.name}:${warning}`);
+    state.sourceName = file.name;
+    editor.text = new TextDecoder().decode(bytes);
+    return buildSource();
   }
-  const problem = engine.load(bytes);
-  if (problem) {
-    say(`${file.name}: ${problem}`, true);
-    return;
-  }
-  song = bytes;
-  page.song.textContent = file.name;
-  // A source's warnings say where it will not sound as written: they stay in view.
-  say([`${file.name} loaded.`, ...warnings].join('\n'), warnings.length > 0);
-  showPosition(0);
-  if (node) node.port.postMessage({ type: 'load', song, serial: ++serial });
+  const problem = await openSong(bytes, file.name);
+  if (problem) say(`${file.name}: ${problem}`, true);
 }
 
-page.play.addEventListener('click', play);
-page.stop.addEventListener('click', stop);
-page.file.addEventListener('change', () => {
-  if (page.file.files.length) open(page.file.files[0]);
+page.play.addEventListener('click', () => act(() => transport.play(), page.play));
+page.pause.addEventListener('click', () => act(() => transport.pause(), page.pause));
+page.stop.addEventListener('click', () => act(() => transport.stop(), page.stop));
+document.addEventListener('keydown', (event) => {
+  if (event.key !== ' ' || event.ctrlKey || event.altKey || event.metaKey) return;
+  const target = event.target;
+  if (target.closest?.('#editor, textarea, input, select, [contenteditable="true"]')) return;
+  if (target.tagName === 'BUTTON') return;  // Space presses the button itself
+  event.preventDefault();
+  act(() => (transport.state === 'playing' ? transport.pause() : transport.play()));
+});
+page.file.addEventListener('change', async () => {
+  for (const file of page.file.files) await openFile(file);
   page.file.value = '';
 });
 page.drop.addEventListener('dragover', (event) => {
@@ -134,13 +266,26 @@ page.drop.addEventListener('dragover', (event) => {
   page.drop.classList.add('over');
 });
 page.drop.addEventListener('dragleave', () => page.drop.classList.remove('over'));
-page.drop.addEventListener('drop', (event) => {
+page.drop.addEventListener('drop', async (event) => {
   event.preventDefault();
   page.drop.classList.remove('over');
-  if (event.dataTransfer.files.length) open(event.dataTransfer.files[0]);
+  for (const file of event.dataTransfer.files) await openFile(file);
 });
 
 showCredits();
-showPosition(0);
-showPlaying(false);
+await openSong(null, 'the embedded song');
+try {
+  const source = await fetch(new URL('kelvatry.ksong', import.meta.url));
+  if (source.ok) {
+    editor.text = await source.text();
+    state.sourceName = 'kelvatry.ksong';
+    showSong(songStructure(engine, new TextEncoder().encode(editor.text)));
+  }
+} catch {
+  // Without the source the views name the modules as zul dump does.
+}
+showTransport();
+say('');
+// For the page's own tests.
+window.kelvatry = { transport, engine, state, editor };
 document.body.dataset.ready = 'true';
