@@ -19,11 +19,25 @@ const ROWS_PER_PATTERN = 16;
 const AHEAD_FRAMES = 16384;
 // The least distance from the frame being heard to a switch: time for the
 // worker to make the new stream and for its first chunk to reach the worklet.
-const MARGIN_FRAMES = 6144;
+const MARGIN_FRAMES = 4096;
 // A chunk ends at a row start or after this many frames, whichever comes first.
 const CHUNK_FRAMES = 4096;
-// Frames of state saved per turn while idle.
+// States are saved in steps of FILL_FRAMES, for up to SWITCH_FILL_MS a turn
+// while a switch waits for them, IDLE_FILL_MS otherwise (the audio thread
+// shares the cores).
 const FILL_FRAMES = 8192;
+const SWITCH_FILL_MS = 12;
+const IDLE_FILL_MS = 4;
+
+// Saves states for up to `ms`, or until `done()`; false when there is nothing left to save.
+function fillFor(ms, done = () => false) {
+  const until = performance.now() + ms;
+  do {
+    if (done()) return true;
+    if (!engine.fill(FILL_FRAMES)) return false;
+  } while (performance.now() < until);
+  return true;
+}
 
 let engine = null;
 let worklet = null;  // MessagePort to the worklet
@@ -39,6 +53,7 @@ let stream = null;
 let generation = 0;
 let epoch = 0;       // counts stops; the worklet's reports carry the one they follow
 let heardAt = 0;     // the output frame the worklet last reported playing
+let heardTime = 0;   // and when that report came (performance.now())
 let sent = [];       // chunks sent and not yet heard: { at, frame, frames }
 let pending = null;  // a switch waiting for the song's state: target(oldFrame) -> new song frame
 let idle = false;    // every state saved: nothing to fill
@@ -83,7 +98,10 @@ function modulePeaks() {
 // The first row start of the playing stream, among the frames sent or
 // rendered on to it, at or after the frame being heard plus the margin.
 function switchPoint() {
-  const earliest = heardAt + MARGIN_FRAMES;
+  // The report may be old by the time of a long task (an edit's build):
+  // count the time since as played.
+  const since = Math.max(0, performance.now() - heardTime);
+  const earliest = heardAt + Math.ceil((since * 44100) / 1000) + MARGIN_FRAMES;
   for (const chunk of sent)
     if (chunk.at >= earliest && chunk.frame % stream.rowFrames === 0) return { at: chunk.at, frame: chunk.frame };
   for (;;) {
@@ -104,6 +122,9 @@ function startStream(at, frame) {
   const section = sectionFor();
   const start = section.to === 0 || (frame >= section.from && frame < section.to) ? frame : section.from;
   generation += 1;
+  // Told first, so that the worklet stops the old stream at `at` even if
+  // reaching the new one's start takes a while.
+  worklet.postMessage({ type: 'switch', generation, at });
   engine.play({ from: section.from, to: section.to, passes: section.to > 0 ? 0 : 1, at: start });
   stream = { generation, section, rowFrames: song.rowFrames, orderLength: song.orderLength, nextAt: at, frame: engine.frame };
   sent = sent.filter((chunk) => chunk.at < at);
@@ -123,7 +144,8 @@ function samePlace(oldFrame) {
 function trySwitch() {
   const { at, frame } = switchPoint();
   const to = pending(frame);
-  if (!engine.exports.kel_saved(to) && engine.fill(FILL_FRAMES)) return false;
+  if (!engine.exports.kel_saved(to) && fillFor(SWITCH_FILL_MS, () => engine.exports.kel_saved(to)) && !engine.exports.kel_saved(to))
+    return false;
   pending = null;
   startStream(at, to);
   return true;
@@ -132,11 +154,12 @@ function trySwitch() {
 function pump() {
   scheduled = false;
   if (stream) {
-    if (pending && !trySwitch()) return schedule();
+    if (pending) trySwitch();
     while (stream.nextAt < heardAt + AHEAD_FRAMES) renderChunk();
+    if (pending) return schedule();
   }
   if (!idle) {
-    idle = !engine.fill(FILL_FRAMES);
+    idle = !fillFor(IDLE_FILL_MS);
     // Every position can now be played at once.
     if (idle) self.postMessage({ type: 'filled' });
   }
@@ -146,7 +169,16 @@ function pump() {
 function schedule() {
   if (scheduled || !engine) return;
   scheduled = true;
-  setTimeout(pump, 0);
+  setTimeout(() => {
+    try {
+      pump();
+    } catch (error) {
+      // The page says it; the stream stops rather than play on wrongly.
+      stream = null;
+      pending = null;
+      self.postMessage({ type: 'failed', message: String(error?.message ?? error) });
+    }
+  }, 0);
 }
 
 // The song changed (edit, solo, mute, loop): while playing, switch to it
@@ -165,6 +197,7 @@ const commands = {
     worklet.onmessage = ({ data }) => {
       if (!stream || data.epoch !== epoch) return;
       heardAt = data.at;
+      heardTime = performance.now();
       sent = sent.filter((chunk) => chunk.at + chunk.frames > heardAt);
       schedule();
     };
@@ -191,6 +224,7 @@ const commands = {
   play({ frame }) {
     pending = null;
     heardAt = 0;
+    heardTime = performance.now();
     sent = [];
     startStream(0, frame);
     schedule();

@@ -9,11 +9,12 @@ import { songStructure } from './views/song_structure.js';
 import { createTimeline } from './views/timeline.js';
 import { createGraph } from './views/graph.js';
 import { createMaster } from './views/master.js';
+import { sourceRows } from './views/source_rows.js';
 
 // As zul: no real song comes near this.
 const MAX_SONG_BYTES = 256 * 1024 * 1024;
 const ROWS_PER_PATTERN = 16;
-const BUILD_DELAY_MS = 250;
+const BUILD_DELAY_MS = 150;
 
 const $ = (id) => document.getElementById(id);
 const page = {
@@ -57,6 +58,9 @@ const state = {
   chosen: [],
   loop: null,  // { from, to } order positions, both included
   levels: null,
+  rows: null,     // the source's pattern rows (see source_rows.js); null for an image
+  marked: '',     // the rows marked in the editor, as text
+  position: 0,    // the order position being played
 };
 
 const timeline = createTimeline($('timeline-place'), {
@@ -72,14 +76,15 @@ const graph = createGraph($('graph'), {
 const master = createMaster($('master'), transport);
 
 // Until the source editor is mounted here, a plain text area edits the source.
-const editor = createPlainEditor(page.editor, { onChange: () => scheduleBuild() });
+const editor = createPlainEditor(page.editor, { onChange: () => scheduleBuild(), onRowClick: (line) => playFromLine(line) });
 
-function createPlainEditor(parent, { onChange }) {
+function createPlainEditor(parent, { onChange, onRowClick }) {
   const area = document.createElement('textarea');
   area.id = 'source';
   area.spellcheck = false;
   area.setAttribute('aria-label', 'song source');
   area.addEventListener('input', onChange);
+  area.addEventListener('dblclick', () => onRowClick(area.value.slice(0, area.selectionStart).split('\n').length));
   parent.append(area);
   return {
     get text() { return area.value; },
@@ -123,6 +128,7 @@ function showTransport() {
   page.stop.disabled = playing === 'stopped';
   document.body.dataset.playing = playing === 'playing';
   document.body.dataset.transport = playing;
+  if (transport.context) document.body.dataset.audio = transport.context.state;
 }
 
 // Focus stays on the transport: a disabled button would drop it to the page.
@@ -142,22 +148,42 @@ async function act(action, from) {
   keepFocus(from);
 }
 
+// The rows being played, marked in the editor (only when they change).
+function markRows(lines) {
+  const text = lines.join(',');
+  if (text === state.marked) return;
+  state.marked = text;
+  editor.markLines(lines);
+}
+
 transport.addEventListener('heard', ({ detail }) => {
-  const { position } = showPosition(detail.frame);
+  const { position, row } = showPosition(detail.frame);
+  state.position = position;
   timeline.setPlaying(position);
+  markRows(state.rows?.playing(position, row) ?? []);
   master.showLevels(detail);
   graph.showLevels(detail.modules);
+});
+transport.addEventListener('failed', ({ detail }) => {
+  say(`The song engine stopped (${detail}); press Stop, then Play, to start it again.`, true);
 });
 transport.addEventListener('stopped', () => {
   showPosition(0);
   timeline.setPlaying(-1);
+  markRows([]);
   master.clear();
   graph.showPlaying(false);
 });
 
-function playFrom(position) {
+function playFrom(position, row = 0) {
   const rowFrames = Math.floor((SAMPLE_RATE * 60) / state.song.tempo);
-  return act(() => transport.playFrom(position * ROWS_PER_PATTERN * rowFrames));
+  return act(() => transport.playFrom((position * ROWS_PER_PATTERN + row) * rowFrames));
+}
+
+// A click on a pattern's row in the source plays from there, where the song plays that pattern next.
+function playFromLine(line) {
+  const place = state.rows?.placeOf(line, state.position);
+  if (place) return playFrom(place.position, place.row);
 }
 
 function setLoop(loop) {
@@ -191,6 +217,14 @@ function showSong(song) {
   if (transport.state === 'stopped') showPosition(0);
 }
 
+// What a render of the whole song tells the views: the level per order
+// position under the timeline, the clipped samples with the master.
+function showRendered({ levels, clipped }) {
+  state.levels = levels;
+  timeline.setLevels(levels?.length === state.song?.orderLength ? levels : null);
+  master.setClipped(clipped);
+}
+
 // Opens song bytes (image or source; null: the embedded song) in the
 // transport: the first song or an edit of the playing one. Returns the
 // problem, or '' with the warnings shown.
@@ -198,8 +232,10 @@ async function openSong(bytes, name) {
   const opened = await transport.edit(bytes, state.sounds, name);
   if (opened.problem) return opened.problem;
   showSong(songStructure(engine, bytes));
+  state.rows = bytes && engine.isSource(bytes) ? sourceRows(new TextDecoder().decode(bytes), state.song) : null;
   page.song.textContent = name;
-  say(opened.warnings.join('\n'), opened.warnings.length > 0);
+  // Warnings say where the song will not sound as written: they stay in view.
+  say([`${name} loaded.`, ...opened.warnings].join('\n'), opened.warnings.length > 0);
   document.body.dataset.edits = String(Number(document.body.dataset.edits ?? 0) + 1);
   return '';
 }
@@ -243,7 +279,7 @@ async function openFile(file) {
     return buildSource();
   }
   const problem = await openSong(bytes, file.name);
-  if (problem) say(`${file.name}: ${problem}`, true);
+  if (problem) say(problem, true);
 }
 
 page.play.addEventListener('click', () => act(() => transport.play(), page.play));
@@ -279,7 +315,9 @@ try {
   if (source.ok) {
     editor.text = await source.text();
     state.sourceName = 'kelvatry.ksong';
-    showSong(songStructure(engine, new TextEncoder().encode(editor.text)));
+    const bytes = new TextEncoder().encode(editor.text);
+    showSong(songStructure(engine, bytes));
+    state.rows = sourceRows(editor.text, state.song);
   }
 } catch {
   // Without the source the views name the modules as zul dump does.
@@ -287,5 +325,5 @@ try {
 showTransport();
 say('');
 // For the page's own tests.
-window.kelvatry = { transport, engine, state, editor };
+window.kelvatry = { transport, engine, state, editor, showRendered };
 document.body.dataset.ready = 'true';

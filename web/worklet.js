@@ -3,9 +3,11 @@
 // with its generation, the output frame where it plays (`at`, counted from
 // Play) and the song frame it starts at; int16 samples are divided by
 // 32768, Float32 ones played as they are. A chunk of a newer generation
-// replaces, from its `at` on, whatever older chunks hold there: the switch
-// falls on that frame exactly. If it arrives late, the frames before the one
-// being played are skipped, so the new stream still goes on where it is.
+// replaces, from its `at` on, whatever older chunks hold there, and the
+// worker announces the switch before it renders the new stream: the switch
+// falls on that frame exactly, with silence after it if the new chunks are
+// late. Should the announcement itself come late, the new stream's frames
+// before the one being played are skipped, so it still goes on in step.
 //
 // Reports go to the worker (the output frame being played, so it keeps
 // ahead) and to the page (the song frame being played with the levels since
@@ -17,7 +19,8 @@ const WORKER_REPORT_FRAMES = 512;
 const PAGE_REPORT_FRAMES = 2048;
 const CAPTURE_FRAMES = 16384;
 
-const now = globalThis.performance ? () => performance.now() : () => Date.now();
+// The audio thread's scope may lack performance; Date counts whole milliseconds.
+const now = globalThis.performance ? () => performance.now() : Date.now;
 
 class ChunkPlayer extends AudioWorkletProcessor {
   constructor(options) {
@@ -38,7 +41,7 @@ class ChunkPlayer extends AudioWorkletProcessor {
         this.worker = data.port;
         this.worker.onmessage = ({ data: message }) => this.receive(message);
       } else if (data.type === 'worst') {
-        this.port.postMessage({ type: 'worst', worstMs: this.worstMs, underruns: this.underruns });
+        this.port.postMessage({ type: 'worst', worstMs: this.worstMs, underruns: this.underruns, timer: now === Date.now ? 'Date' : 'performance' });
         this.worstMs = 0;
       }
     };
@@ -59,15 +62,22 @@ class ChunkPlayer extends AudioWorkletProcessor {
       this.started = false;
       return;
     }
+    if (message.type === 'switch') {
+      this.endOlder(message.generation, message.at);
+      return;
+    }
     const chunk = message;
     chunk.scale = chunk.data instanceof Int16Array ? 1 / 32768 : 1;
-    const queue = this.queue;
-    if (queue.length > 0 && chunk.generation > queue[queue.length - 1].generation) {
-      this.queue = queue.filter((old) => old.at < chunk.at);
-      for (const old of this.queue) old.frames = Math.min(old.frames, chunk.at - old.at);
-    }
+    this.endOlder(chunk.generation, chunk.at);
     this.queue.push(chunk);
     this.started = true;
+  }
+
+  // Older generations end at output frame `at`: up to there the old stream
+  // plays, then nothing until the new one's chunks come.
+  endOlder(generation, at) {
+    this.queue = this.queue.filter((old) => old.generation >= generation || old.at < at);
+    for (const old of this.queue) if (old.generation < generation) old.frames = Math.min(old.frames, at - old.at);
   }
 
   process(inputs, outputs) {

@@ -7,7 +7,8 @@
 // being played); 'stopped' when nothing plays any more, so that views go
 // dark; 'switch' when the worker starts a changed stream (detail: its
 // generation, output frame and song frame); 'filled' once every position
-// of the song has its state saved; 'captured' with the frames played, when
+// of the song has its state saved; 'failed' (detail: the engine's words)
+// when the worker's engine stopped; 'captured' with the frames played, when
 // made with capture.
 import { SAMPLE_RATE } from '../kelvatry.js';
 
@@ -31,6 +32,8 @@ export class Transport extends EventTarget {
         settle(data);
       } else if (data.type === 'switch') {
         this.dispatchEvent(new CustomEvent('switch', { detail: data }));
+      } else if (data.type === 'failed') {
+        this.dispatchEvent(new CustomEvent('failed', { detail: data.message }));
       } else if (data.type === 'filled') {
         this.filled = true;
         this.dispatchEvent(new Event('filled'));
