@@ -192,7 +192,7 @@ function editAhead(source, song, position) {
       if (!row) continue;
       const value = Number(row[2]);
       lines[l] = row[1] + String(value >= 200 ? value - 7 : value + 7) + lines[l].slice(row[0].length);
-      return { text: lines.join('\n'), at };
+      return { text: lines.join('\n'), at, first: uses.get(line)[0] };
     }
   }
   return null;
@@ -257,18 +257,21 @@ async function editWhilePlaying(page) {
   return edited;
 }
 
-// The time from an edit to its first frame heard, EDITS times.
+// The time from an edit to its first frame heard, EDITS times: each edit
+// changes a pattern that is about to play, as a composer would.
 async function measureEdits(page, edited) {
-  const original = readFileSync(sourcePath, 'utf8');
   const song = await page.evaluate(() => window.kelvatry.state.song);
   const times = [];
   const toSwitch = [];
+  const reach = [];  // positions from the edit's first change to where it is heard
   let text = edited;
   for (let n = 0; n < EDITS; ++n) {
     const before = await lastSwitch(page);
     const now = await page.evaluate(() => window.heard.at(-1));
     const position = Math.floor((before.frame + (now.at - before.at)) / POSITION_FRAMES) % 207;
-    text = (editAhead(n % 2 ? original : text, song, position + 1) ?? editAhead(original, song, 0)).text;
+    const edit = editAhead(text, song, (position + 1) % 207) ?? editAhead(text, song, 0);
+    text = edit.text;
+    reach.push(position - edit.first);
     await typeSource(page, text);
     const after = await nextSwitch(page, before.generation);
     await page.waitForFunction((g, at) => window.heard.some((h) => h.generation >= g && h.at >= at),
@@ -284,10 +287,12 @@ async function measureEdits(page, edited) {
     const sorted = [...values].sort((a, b) => a - b);
     return [(sorted[EDITS / 2 - 1] + sorted[EDITS / 2]) / 2, sorted.at(-1)].map((v) => `${v.toFixed(0)} ms`);
   };
+  const slowest = times.indexOf(Math.max(...times));
   const [heardMedian, heardWorst] = median(times);
   const [switchMedian, switchWorst] = median(toSwitch);
   console.log(`edit to new song heard (${EDITS} edits at late positions, the text area's 150 ms pause included): ` +
-              `median ${heardMedian}, worst ${heardWorst}; to the worker's switch: median ${switchMedian}, worst ${switchWorst}`);
+              `median ${heardMedian}, worst ${heardWorst}; to the worker's switch: median ${switchMedian}, worst ${switchWorst} ` +
+              `(the slowest edit changed a pattern first played ${reach[slowest]} positions before: the states from there were rendered again)`);
   await takeCaptured(page);
 }
 
@@ -392,6 +397,7 @@ try {
   await clickPlaysFrom(page);
   const edited = await editWhilePlaying(page);
   await page.screenshot({ path: join(shots, 'studio-1280x800.png') });
+  await page.screenshot({ path: join(shots, 'studio-1280x800-full.png'), fullPage: true });
   await page.evaluate(() => window.kelvatry.transport.worstBlock());  // from here on
   await measureEdits(page, edited);
   const worst = await page.evaluate(() => window.kelvatry.transport.worstBlock());
@@ -402,7 +408,9 @@ try {
   await soloFromGraph(page);
   await page.setViewport({ width: 390, height: 844 });
   await new Promise((resolve) => setTimeout(resolve, 500));
+  await page.evaluate(() => window.scrollTo(0, 0));
   await page.screenshot({ path: join(shots, 'studio-390x844.png') });
+  await page.screenshot({ path: join(shots, 'studio-390x844-full.png'), fullPage: true });
   await page.setViewport({ width: 1280, height: 800 });
   await stopLeavesNothingLit(page);
   await narrow(page);
