@@ -166,19 +166,28 @@ function pump() {
   if (!idle) schedule();
 }
 
+function pumpOrFail() {
+  try {
+    pump();
+  } catch (error) {
+    // The page says it; the stream stops rather than play on wrongly.
+    stream = null;
+    pending = null;
+    self.postMessage({ type: 'failed', message: String(error?.message ?? error) });
+  }
+}
+
+// The next turn: at once while a switch waits (a message to itself, which
+// the browser does not hold back as it holds back nested timers), else
+// after the timers' pause, which leaves the cores to the rest.
+const soon = new MessageChannel();
+soon.port1.onmessage = pumpOrFail;
+
 function schedule() {
   if (scheduled || !engine) return;
   scheduled = true;
-  setTimeout(() => {
-    try {
-      pump();
-    } catch (error) {
-      // The page says it; the stream stops rather than play on wrongly.
-      stream = null;
-      pending = null;
-      self.postMessage({ type: 'failed', message: String(error?.message ?? error) });
-    }
-  }, 0);
+  if (pending) soon.port2.postMessage(0);
+  else setTimeout(pumpOrFail, 0);
 }
 
 // The song changed (edit, solo, mute, loop): while playing, switch to it

@@ -156,13 +156,23 @@ function markRows(lines) {
   editor.markLines(lines);
 }
 
-transport.addEventListener('heard', ({ detail }) => {
+// The views follow the latest report once per frame drawn, however many
+// reports come, so that they never queue up behind the main thread's work.
+let heard = null;
+function showHeard() {
+  const detail = heard;
+  heard = null;
+  if (!detail || transport.state === 'stopped') return;
   const { position, row } = showPosition(detail.frame);
   state.position = position;
   timeline.setPlaying(position);
   markRows(state.rows?.playing(position, row) ?? []);
   master.showLevels(detail);
   graph.showLevels(detail.modules);
+}
+transport.addEventListener('heard', ({ detail }) => {
+  if (!heard) requestAnimationFrame(showHeard);
+  heard = detail;
 });
 transport.addEventListener('failed', ({ detail }) => {
   say(`The song engine stopped (${detail}); press Stop, then Play, to start it again.`, true);

@@ -10,9 +10,10 @@
 // before the one being played are skipped, so it still goes on in step.
 //
 // Reports go to the worker (the output frame being played, so it keeps
-// ahead) and to the page (the song frame being played with the levels since
-// the last report). With processorOptions.capture, the page also gets every
-// frame played with its generation and song frame, for tests.
+// ahead) and to the page (the song frame being played, the levels since the
+// last report and the wall clock's time then). With
+// processorOptions.capture, the page also gets every frame played with its
+// generation and song frame, for tests.
 
 // Frames between reports to the worker (~12 ms) and to the page (~46 ms).
 const WORKER_REPORT_FRAMES = 512;
@@ -128,7 +129,7 @@ class ChunkPlayer extends AudioWorkletProcessor {
     if (this.at % PAGE_REPORT_FRAMES < frames) {
       const n = Math.max(1, this.levelFrames);
       this.port.postMessage({
-        type: 'heard', epoch: this.epoch, at: this.at, generation: this.playingGeneration, frame: this.playingFrame,
+        type: 'heard', epoch: this.epoch, at: this.at, date: Date.now(), generation: this.playingGeneration, frame: this.playingFrame,
         peak: this.peak, modules: this.modules, rms: this.squares.map((sum) => Math.sqrt(sum / n)), underruns: this.underruns,
       });
       this.resetLevels();

@@ -138,7 +138,7 @@ async function openStudio(url) {
     transport.addEventListener('switch', ({ detail }) => window.switches.push({ ...detail, time: performance.now() }));
     transport.addEventListener('failed', ({ detail }) => console.error(`the worker failed: ${detail}`));
     transport.addEventListener('heard', ({ detail }) => {
-      window.heard.push({ generation: detail.generation, at: detail.at, time: performance.now() });
+      window.heard.push({ generation: detail.generation, at: detail.at, date: detail.date });
       if (window.heard.length > 400) window.heard.splice(0, 200);
     });
   });
@@ -203,6 +203,7 @@ async function typeSource(page, text) {
     const area = document.getElementById('source');
     area.value = value;
     window.editedAt = performance.now();
+    window.editedDate = Date.now();
     area.dispatchEvent(new Event('input', { bubbles: true }));
   }, text);
 }
@@ -262,7 +263,6 @@ async function editWhilePlaying(page) {
 async function measureEdits(page, edited) {
   const song = await page.evaluate(() => window.kelvatry.state.song);
   const times = [];
-  const toSwitch = [];
   const reach = [];  // positions from the edit's first change to where it is heard
   let text = edited;
   for (let n = 0; n < EDITS; ++n) {
@@ -278,21 +278,22 @@ async function measureEdits(page, edited) {
                                { timeout: WAIT_MS, polling: 10 }, after.generation, after.at);
     const ms = await page.evaluate((g, at) => {
       const report = window.heard.find((h) => h.generation >= g && h.at >= at);
-      return report.time - ((report.at - at) / 44100) * 1000 - window.editedAt;
+      return report.date - ((report.at - at) / 44100) * 1000 - window.editedDate;
     }, after.generation, after.at);
     times.push(ms);
-    toSwitch.push(await page.evaluate(() => window.switches.at(-1).time - window.editedAt));
   }
   const median = (values) => {
     const sorted = [...values].sort((a, b) => a - b);
     return [(sorted[EDITS / 2 - 1] + sorted[EDITS / 2]) / 2, sorted.at(-1)].map((v) => `${v.toFixed(0)} ms`);
   };
   const slowest = times.indexOf(Math.max(...times));
+  const near = times.filter((_, n) => reach[n] <= 2);
   const [heardMedian, heardWorst] = median(times);
-  const [switchMedian, switchWorst] = median(toSwitch);
-  console.log(`edit to new song heard (${EDITS} edits at late positions, the text area's 150 ms pause included): ` +
-              `median ${heardMedian}, worst ${heardWorst}; to the worker's switch: median ${switchMedian}, worst ${switchWorst} ` +
-              `(the slowest edit changed a pattern first played ${reach[slowest]} positions before: the states from there were rendered again)`);
+  console.log(`edit to new song heard (${EDITS} edits at late positions, the text area's 150 ms pause included; ` +
+              `by the worklet's clock, in whole ms): ` +
+              `median ${heardMedian}, worst ${heardWorst} ` +
+              `(the slowest edit changed a pattern first played ${reach[slowest]} positions before: the states from there were rendered again); ` +
+              `${near.length} edits changed a pattern first played at most 2 positions before: worst ${Math.max(0, ...near).toFixed(0)} ms heard`);
   await takeCaptured(page);
 }
 

@@ -30,12 +30,9 @@ export function createMaster(parent, transport) {
   const scope = parent.querySelector('.scope');
   const spectrum = parent.querySelector('.spectrum');
   const clippedText = parent.querySelector('.clipped');
-  let clipped = false;
-  let drawing = false;
 
   clip.addEventListener('click', () => setClip(false));
   function setClip(on) {
-    clipped = on;
     clip.classList.toggle('on', on);
     clip.setAttribute('aria-pressed', String(on));
   }
@@ -47,17 +44,15 @@ export function createMaster(parent, transport) {
       texts[c].textContent = `peak ${dbText(peak[c])} rms ${dbText(rms[c])} dBFS`;
     }
     if (Math.max(...peak) >= CLIP_PEAK) setClip(true);
-    if (!drawing) {
-      drawing = true;
-      requestAnimationFrame(draw);
-    }
+    draw();
   }
 
   const wave = new Float32Array(2048);
   let bins = null;
+  // Drawn with each report of the levels (about 20 times a second).
   function draw() {
     const analyser = transport.analyser;
-    if (!drawing || !analyser) return;
+    if (!analyser) return;
     analyser.getFloatTimeDomainData(wave);
     let g = scope.getContext('2d');
     g.clearRect(0, 0, scope.width, scope.height);
@@ -80,12 +75,10 @@ export function createMaster(parent, transport) {
       const height = spectrum.height * Math.max(0, Math.min(1, (bins[bin] + 100) / 100));
       g.fillRect(x, spectrum.height - height, 1, height);
     }
-    requestAnimationFrame(draw);
   }
 
   // Nothing lit once nothing plays.
   function clear() {
-    drawing = false;
     showLevelsDark();
     for (const canvas of [scope, spectrum]) canvas.getContext('2d').clearRect(0, 0, canvas.width, canvas.height);
   }
