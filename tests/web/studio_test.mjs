@@ -7,7 +7,8 @@
 //   song; a broken edit keeps the old song playing and says where;
 // - a loop over positions repeats exactly (zul render --from --to);
 // - solo from the module graph equals zul render --solo;
-// - Stop leaves no position or meter lit; no sideways scroll at 360 px.
+// - Stop leaves no position or meter lit; no sideways scroll at 360 px;
+// - an engine that does not load leaves a sentence and no buttons.
 // Measures the time from an edit to the new song heard (20 edits at late
 // positions), the worker's render speed and the worklet's worst block, and
 // leaves screenshots in build/web/screenshots.
@@ -375,6 +376,21 @@ async function stopLeavesNothingLit(page) {
   console.log('stop: no position, timeline mark or meter left lit; focus on Play');
 }
 
+// An engine that does not load: a sentence, and no button that does nothing.
+async function engineMissing(url) {
+  const page = await browser.newPage();
+  await page.setRequestInterception(true);
+  page.on('request', (request) =>
+    request.url().endsWith('.wasm') ? request.respond({ status: 404, body: 'gone' }) : request.continue());
+  await page.goto(url);
+  await page.waitForSelector('body[data-ready="failed"]', { timeout: WAIT_MS });
+  const message = await page.$eval('#message', (m) => m.textContent);
+  assert.match(message, /^The song engine did not load \(kelvatry\.wasm: 404 .*\), so this page cannot play\./);
+  assert.equal(await page.$eval('.controls', (c) => c.hidden), true);
+  console.log(`without its engine: "${message}", no transport buttons`);
+  await page.close();
+}
+
 async function narrow(page) {
   for (const width of [360, 320]) {
     await page.setViewport({ width, height: 800 });
@@ -415,6 +431,7 @@ try {
   await page.setViewport({ width: 1280, height: 800 });
   await stopLeavesNothingLit(page);
   await narrow(page);
+  await engineMissing(url);
   console.log(`screenshots: ${shots}`);
 } catch (error) {
   console.error(`FAIL: ${error.stack ?? error}`);
