@@ -5,7 +5,7 @@
 // - a source edit while playing there is heard from a row start on as zul
 //   render --from of the edited source, the frames before it as the old
 //   song; a broken edit keeps the old song playing and says where;
-// - a loop over positions repeats exactly (zul render --from --to);
+// - a loop dragged over positions repeats exactly (zul render --from --to);
 // - solo from the module graph equals zul render --solo;
 // - Stop leaves no position or meter lit; no sideways scroll at 360 px;
 // - an engine that does not load leaves a sentence and no buttons.
@@ -298,14 +298,20 @@ async function measureEdits(page, edited) {
   await takeCaptured(page);
 }
 
-// Shift-click loops positions 160 to 161; each pass equals zul render --from 160 --to 162.
+// A drag over positions 160 and 161 loops them; each pass equals zul render --from 160 --to 162.
 async function loopRepeats(page) {
   const before = await lastSwitch(page);
   await page.click('[aria-label="position 160"]');
   const jumped = await nextSwitch(page, before.generation);
-  await page.keyboard.down('Shift');
-  await page.click('[aria-label="position 161"]');
-  await page.keyboard.up('Shift');
+  // Dragged from position 160 to 161.
+  const centre = async (label) => {
+    const box = await (await page.$(`[aria-label="${label}"]`)).boundingBox();
+    return [box.x + box.width / 2, box.y + box.height / 2];
+  };
+  await page.mouse.move(...(await centre('position 160')));
+  await page.mouse.down();
+  await page.mouse.move(...(await centre('position 161')), { steps: 5 });
+  await page.mouse.up();
   const looped = await nextSwitch(page, jumped.generation);
   const loopFrames = 2 * POSITION_FRAMES;
   await takeCaptured(page);
