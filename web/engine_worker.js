@@ -6,8 +6,9 @@
 //
 // A change while playing (an edit, a jump, a loop, solo or mute) starts a
 // new generation whose first chunk plays at `at` = S, a row start at or
-// after the frame being heard plus MARGIN_FRAMES; the worklet plays the old
-// chunks up to S and the new ones from S. So the output is the old stream
+// after the frame being heard plus MARGIN_FRAMES, announced to the worklet
+// before it is rendered; the worklet plays the old chunks up to S and the
+// new ones from S. So the output is the old stream
 // up to S and from S a render of the changed song from there, frame for
 // frame. The worker waits for the changed song's saved state near S (filling
 // it in turns, while the old stream goes on) so that nothing falls silent.
@@ -43,8 +44,8 @@ let engine = null;
 let worklet = null;  // MessagePort to the worklet
 let asInt16 = true;  // chunks as the engine's int16 (else Float32, divided by 32768)
 
-// The session's song as heard now (its timing; the solo and mute chosen).
-const song = { rowFrames: 0, orderLength: 0, chosen: null };
+// The timing of the session's song as heard now.
+const song = { rowFrames: 0, orderLength: 0 };
 let loop = null;  // { fromPosition, toPosition (exclusive) }
 // The stream being sent, null when stopped: its generation, section
 // (frames; to 0: on through the loops), the song's timing it plays, the
@@ -222,8 +223,7 @@ const commands = {
     if (bytes) opened = engine.open(bytes, name);
     else engine.openEmbedded();
     if (opened.problem) return { problem: opened.problem };
-    const kept = engine.start();
-    if (song.chosen && song.chosen.length > 0) engine.choose(song.chosen);
+    const kept = engine.start();  // solo and mute carry over by module name
     readSong();
     if (loop && loop.toPosition > song.orderLength) loop = null;
     changed();
@@ -262,7 +262,6 @@ const commands = {
     return {};
   },
   choose({ chosen }) {
-    song.chosen = chosen;
     engine.choose(chosen);
     changed();
     return {};

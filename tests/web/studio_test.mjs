@@ -293,7 +293,9 @@ async function measureEdits(page, edited) {
   console.log(`edit to new song heard (${EDITS} edits at late positions, the text area's 150 ms pause included; ` +
               `by the worklet's clock, in whole ms): ` +
               `median ${heardMedian}, worst ${heardWorst} ` +
-              `(the slowest edit changed a pattern first played ${reach[slowest]} positions before: the states from there were rendered again); ` +
+              (reach[slowest] > 0
+                ? `(the slowest edit changed a pattern first played ${reach[slowest]} positions before: the states from there were rendered again); `
+                : '(the slowest edit changed a pattern not played yet: no state to render again); ') +
               `${near.length} edits changed a pattern first played at most 2 positions before: worst ${Math.max(0, ...near).toFixed(0)} ms heard`);
   await takeCaptured(page);
 }
