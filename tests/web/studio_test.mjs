@@ -8,13 +8,14 @@
 // - a loop dragged over positions repeats exactly (zul render --from --to);
 // - solo from the module graph equals zul render --solo;
 // - Stop leaves no position or meter lit; no sideways scroll at 360 px;
-// - an engine that does not load leaves a sentence and no buttons.
+// - a Sampler's missing sound is warned as zul warns; an engine that does
+//   not load leaves a sentence and no buttons.
 // Measures the time from an edit to the new song heard (20 edits at late
 // positions), the worker's render speed and the worklet's worst block, and
 // leaves screenshots in build/web/screenshots.
 //   ZUL and SITE as in tests/web/run.
 import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
+import { execFileSync, spawn, spawnSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
@@ -384,6 +385,21 @@ async function stopLeavesNothingLit(page) {
   console.log('stop: no position, timeline mark or meter left lit; focus on Play');
 }
 
+// A Sampler that plays a key it has no sound for: the page warns as zul does.
+async function missingSoundWarned(page) {
+  const kit = 'tempo 580\nmodule drums Sampler\n  initial 0\n  pattern\n' +
+    Array.from({ length: 16 }, (_, r) => `    ${r}: ${r === 0 ? 1 : '.'}\n`).join('') +
+    'route drums -> master\ntrack t drums\norder\n0: 0\n';
+  const path = join(work, 'kit.ksong');
+  writeFileSync(path, kit);
+  const warned = spawnSync(zul, ['render', path, '--frames', '100', '-o', join(work, 'kit.wav'), '-q'], { encoding: 'utf8' });
+  const warning = warned.stderr.trim();
+  assert.match(warning, /^warning: .*no sound for key 1/);
+  await typeSource(page, kit);
+  await page.waitForFunction((w) => document.getElementById('message').textContent.includes(w), { timeout: WAIT_MS }, warning);
+  console.log(`a Sampler without its sound: "${warning}"`);
+}
+
 // An engine that does not load: a sentence, and no button that does nothing.
 async function engineMissing(url) {
   const page = await browser.newPage();
@@ -439,6 +455,7 @@ try {
   await page.setViewport({ width: 1280, height: 800 });
   await stopLeavesNothingLit(page);
   await narrow(page);
+  await missingSoundWarned(page);
   await engineMissing(url);
   console.log(`screenshots: ${shots}`);
 } catch (error) {
