@@ -322,6 +322,12 @@ async function loopRepeats(page) {
   const segments = (await takeCaptured(page)).filter((s) => s.generation === looped.generation);
   const edited = join(work, 'edited.ksong');
   const expected = zulRender(edited, ['--from', '160', '--to', '162']);
+  const outside = segments.filter((s) => s.frame < 160 * POSITION_FRAMES || s.frame + s.frames > 162 * POSITION_FRAMES);
+  if (outside.length > 0) {
+    const switches = await page.evaluate(() => window.switches.slice(-5).map(({ generation, at, frame }) => ({ generation, at, frame })));
+    assert.fail(`the loop played outside positions 160-161: ${JSON.stringify(outside.map(({ at, frame, frames }) => ({ at, frame, frames })))}; ` +
+                `switches ${JSON.stringify(switches)}, jump ${jumped.generation}, loop ${looped.generation}`);
+  }
   const compared = assertSegmentsEqual(segments, expected, 160 * POSITION_FRAMES, 'in the loop', loopFrames);
   const wraps = segments.filter((s, i) => i > 0 && s.frame === 160 * POSITION_FRAMES).length;
   assert.ok(wraps >= 2 && compared >= 2 * loopFrames, `the loop came round ${wraps} times`);

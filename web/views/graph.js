@@ -16,13 +16,14 @@ const gainText = (route) => `${(20 * Math.log10(route.gainValue || 1e-9)).toFixe
 const panText = (route) =>
   route.panValue === 0 ? 'centre' : `${Math.round(Math.abs(route.panValue) * 100)}% ${route.panValue < 0 ? 'left' : 'right'}`;
 
-// Columns by the longest path to the master mix: sources far left.
-function depths(song) {
-  const depth = song.modules.map(() => 0);
+// Columns by the longest path from a source: what nothing feeds on the
+// left, each effect right of everything that feeds it.
+function columnsOf(song) {
+  const column = song.modules.map(() => 0);
   for (let pass = 0; pass < song.modules.length; ++pass)
     for (const route of song.routes)
-      if (route.destination >= 0) depth[route.source] = Math.max(depth[route.source], depth[route.destination] + 1);
-  return depth;
+      if (route.destination >= 0) column[route.destination] = Math.max(column[route.destination], column[route.source] + 1);
+  return column;
 }
 
 export function createGraph(parent, { onToggle, onReveal }) {
@@ -43,11 +44,11 @@ export function createGraph(parent, { onToggle, onReveal }) {
   function setSong(song) {
     canvas.replaceChildren();
     words.replaceChildren();
-    const depth = depths(song);
-    const deepest = Math.max(0, ...depth);
+    const columns = columnsOf(song);
+    const deepest = Math.max(0, ...columns);
     const rows = new Map();
     const place = song.modules.map((module, k) => {
-      const column = deepest - depth[k];
+      const column = columns[k];
       const row = rows.get(column) ?? 0;
       rows.set(column, row + 1);
       return { x: column * (BOX_WIDTH + COLUMN_GAP), y: row * (BOX_HEIGHT + ROW_GAP) };
