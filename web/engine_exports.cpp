@@ -8,6 +8,8 @@
 // song that fails leaves the session's song playing.
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -18,6 +20,8 @@
 
 #include "app/credits.h"
 #include "app/embedded_song.h"
+#include "engine/module.h"
+#include "engine/player_state.h"
 #include "engine/song_check.h"
 #include "tools/session/input_error.h"
 #include "tools/session/sample_file.h"
@@ -43,6 +47,25 @@ std::optional<OpenSong> gOpen;
 std::string gOpenWarnings;
 std::unique_ptr<zul::Session> gSession;
 std::unique_ptr<zul::SectionStream> gStream;
+// Each module's peak output since kel_module_peaks last read them, for the
+// page's meters; full scale is 32760.
+std::vector<float> gModulePeaks;
+
+// Looks at every chunk the stream mixes: the peak of each module's output
+// (nothing for a module muted or silent in it). Reads only.
+void notePeaks(void*, kel::PlayerState& player, int32_t frames) {
+    const int modules = player.header.moduleCount;
+    if (gModulePeaks.size() != static_cast<size_t>(modules)) gModulePeaks.assign(modules, 0);
+    for (int k = 0; k < modules; ++k) {
+        const uint8_t flags = player.moduleFlags[k];
+        if (flags & (kel::ModuleFlags::Muted | kel::ModuleFlags::Silent)) continue;
+        const bool stereo = flags & kel::ModuleFlags::Stereo;
+        const float* out = stereo ? player.stereoBuffers[k].get() : player.monoBuffers[k].get();
+        float peak = gModulePeaks[k];
+        for (int32_t j = 0; j < (stereo ? 2 * frames : frames); ++j) peak = std::max(peak, std::abs(out[j]));
+        gModulePeaks[k] = peak;
+    }
+}
 
 const char* text(std::string value) {
     gText = std::move(value);
@@ -167,7 +190,21 @@ EMSCRIPTEN_KEEPALIVE void kel_play(double from, double to, uint32_t passes, doub
     const bool endless = to <= 0;
     const zul::SongSection section{static_cast<uint64_t>(from), endless ? zul::kEndless : static_cast<uint64_t>(to)};
     gStream = gSession->stream(section, endless ? 1 : passes, static_cast<uint64_t>(at));
+    gStream->player().chunkMixed = notePeaks;
 }
+
+// The peak of each module's output since the last call, one float per
+// module (full scale 32760), then starts them over; null before a stream.
+EMSCRIPTEN_KEEPALIVE const float* kel_module_peaks() {
+    if (gModulePeaks.empty()) return nullptr;
+    static std::vector<float> taken;
+    taken = gModulePeaks;
+    std::fill(gModulePeaks.begin(), gModulePeaks.end(), 0.0f);
+    return taken.data();
+}
+
+// How many floats kel_module_peaks gives: the modules of the stream's song.
+EMSCRIPTEN_KEEPALIVE int32_t kel_module_peak_count() { return static_cast<int32_t>(gModulePeaks.size()); }
 
 // Checks an image and, if it is valid, starts it from its beginning.
 EMSCRIPTEN_KEEPALIVE const char* kel_load(uint32_t size) {
@@ -213,6 +250,17 @@ EMSCRIPTEN_KEEPALIVE void kel_choose(uint32_t size) {
         chosen.muted[k] = gInput[k] & 2;
     }
     gSession->choose(std::move(chosen));
+}
+
+// Whether the song as heard now has a state saved at the start of the order
+// position where song frame `frame` lies, so that a stream reaches it at once.
+EMSCRIPTEN_KEEPALIVE int32_t kel_saved(double frame) {
+    if (!gSession) return 0;
+    const zul::SnapshotCache& cache = *gSession->cache();
+    const zul::HeardSong& heard = gSession->heard();
+    const uint64_t positionFrames = uint64_t{kel::kPatternRows} * static_cast<uint64_t>(heard.rowFrames);
+    const uint64_t position = static_cast<uint64_t>(frame) / positionFrames % heard.header.orderLength;
+    return cache.has(cache.pointOf(static_cast<uint32_t>(position)));
 }
 
 EMSCRIPTEN_KEEPALIVE int32_t kel_row_frames() { return gSession ? gSession->heard().rowFrames : 0; }

@@ -1,31 +1,123 @@
-// The page: credits, Play and Stop, the position and a level meter, and a
-// drop zone for song images. A main-thread engine checks files and knows the
-// loaded song's timing; the worklet's engine makes the sound.
-import { Engine } from './kelvatry.js';
-import { compileEngine, createContext, createSongNode } from './player.js';
-import { createDownloads } from './downloads.js';
+// The studio page: the transport (a worker renders, the worklet plays), the
+// song's source with each change heard at once, the timeline, the module
+// graph and the master views. A main-thread engine builds source and reads
+// the song's structure; the worker's session makes the sound.
+import { Engine, SAMPLE_RATE, clockText } from './kelvatry.js';
+import { compileEngine, createContext } from './player.js';
+import { Transport } from './audio/transport.js';
+import { songStructure } from './views/song_structure.js';
+import { createTimeline } from './views/timeline.js';
+import { createGraph } from './views/graph.js';
+import { createMaster } from './views/master.js';
+import { sourceRows } from './views/source_rows.js';
 import { createEditor } from './editor/editor.js';
 import { createExampleMenu } from './editor/example_menu.js';
+import { createDownloads, renderSong } from './downloads.js';
 import { openStorage } from './storage.js';
 
 // As zul: no real song comes near this.
 const MAX_SONG_BYTES = 256 * 1024 * 1024;
-const METER_FLOOR_DB = -48;
+const ROWS_PER_PATTERN = 16;
+const BUILD_DELAY_MS = 150;
+// The loudness under the timeline comes from a render of the whole song in a
+// worker, this long after the last change, so that typing does not start one
+// render after another.
+const LEVELS_DELAY_MS = 2000;
 
 const $ = (id) => document.getElementById(id);
 const page = {
-  play: $('play'), stop: $('stop'), song: $('song'), time: $('time'), where: $('where'),
-  levelLeft: $('level-left'), levelRight: $('level-right'), drop: $('drop'), file: $('file'), message: $('message'),
+  play: $('play'), pause: $('pause'), stop: $('stop'), song: $('song'), time: $('time'), where: $('where'),
+  drop: $('drop'), file: $('file'), message: $('message'), editor: $('editor'),
 };
 
-const wasm = await compileEngine();
-const engine = await Engine.create(wasm);
-engine.loadEmbedded();
+function say(text, isProblem = false) {
+  page.message.textContent = text;
+  page.message.classList.toggle('problem', isProblem);
+}
 
-let song = null;  // bytes of the chosen image; null for the embedded song
-let serial = 0;   // counts songs started, so late reports of an old one are ignored
-let context = null;
-let node = null;
+let wasm;
+let engine;
+try {
+  wasm = await compileEngine();
+  engine = await Engine.create(wasm);
+} catch (error) {
+  // No engine, no sound: say so, and leave no button that does nothing.
+  document.querySelector('.controls').hidden = true;
+  say(`The song engine did not load (${error.message}), so this page cannot play. Reload to try again.`, true);
+  document.body.dataset.ready = 'failed';
+  throw error;
+}
+
+const capture = new URLSearchParams(location.search).has('capture');
+const transport = new Transport({
+  wasm,
+  workerUrl: new URL('engine_worker.js', import.meta.url),
+  workletUrl: new URL('worklet.js', import.meta.url),
+  createContext,
+  capture,
+});
+
+// The song as the page knows it: its structure, the sound files given for
+// its Samplers, and the solo and mute chosen per module.
+const state = {
+  song: null,
+  sourceName: 'song.ksong',  // what messages and downloads call the song being written
+  sounds: new Map(),
+  chosen: [],
+  loop: null,  // { from, to } order positions, both included
+  levels: null,
+  rows: null,     // the source's pattern rows (see source_rows.js); null for an image
+  marked: '',     // the rows marked in the editor, as text
+  position: 0,    // the order position being played
+  playedSource: null,  // the source text of the song playing, if it has one
+};
+
+const timeline = createTimeline($('timeline-place'), {
+  onPlayFrom: (position) => playFrom(position),
+  onLoop: (from, to) => setLoop({ from, to }),
+  onClearLoop: () => setLoop(null),
+  onToggle: (module, what) => toggle(module, what),
+});
+const graph = createGraph($('graph'), {
+  onToggle: (module, what) => toggle(module, what),
+  onReveal: (line) => editor.revealLine(line),
+});
+const master = createMaster($('master'), transport);
+
+// The source editor, with the source kept as it is typed. With nothing kept,
+// it opens with the embedded song's source.
+const storage = await openStorage();
+state.sounds = await storage.loadSounds();
+const savedSource = await storage.loadSource();
+const editor = createEditor(page.editor, {
+  doc: '',
+  engine,
+  name: 'song.ksong',
+  buildDelay: BUILD_DELAY_MS,
+  onBuilt: (image, text) => openBuilt(text),
+  onProblem: (problem) => {
+    say(`${state.sourceName}:${problem}`, true);
+    document.body.dataset.broken = problem;
+  },
+  onChange: async (text) => {
+    if (!(await storage.saveSource(text))) say('This browser did not keep the source: download it (.ksong) to keep it.', true);
+  },
+  onRowClick: (line) => playFromLine(line),
+});
+addEventListener('pagehide', () => storage.saveSource(editor.text));
+const sourceTools = $('source-tools');
+createExampleMenu(sourceTools, {
+  engine,
+  // An example becomes the song being written, under the same name.
+  onChoose: (name, text) => (editor.text = text),
+});
+createDownloads(sourceTools, () => ({
+  name: state.sourceName.replace(/\.ksong$/, ''),
+  source: editor.text,
+  image: editor.build().image ?? null,
+  sounds: state.sounds,
+  chosen: state.chosen,
+})).parentElement.addEventListener('rendered', ({ detail }) => showRendered(detail));
 
 function showCredits() {
   const { caption, body } = engine.credits();
@@ -34,140 +126,217 @@ function showCredits() {
   $('credits').textContent = body;
 }
 
-function say(text, isProblem = false) {
-  page.message.textContent = text;
-  page.message.classList.toggle('problem', isProblem);
-}
-
 function showPosition(frame) {
-  const p = engine.position(frame);
-  page.time.textContent = `${p.time} / ${p.loopTime}`;
-  page.where.textContent = `order ${p.order}/${p.orderLength}  row ${String(p.row).padStart(2, '0')}`;
+  const song = state.song;
+  const rowFrames = song ? Math.floor((SAMPLE_RATE * 60) / song.tempo) : 1;
+  const rows = song ? song.orderLength * ROWS_PER_PATTERN : 1;
+  const row = Math.floor(frame / rowFrames) % rows;
+  const loopFrames = rows * rowFrames;
+  page.time.textContent = `${clockText(frame % loopFrames)} / ${clockText(loopFrames)}`;
+  const position = Math.floor(row / ROWS_PER_PATTERN);
+  page.where.textContent = `position ${position}/${song?.orderLength ?? 0} row ${String(row % ROWS_PER_PATTERN).padStart(2, '0')}`;
+  return { position, row: row % ROWS_PER_PATTERN };
 }
 
-// A peak on a scale from METER_FLOOR_DB to 0 dBFS; `cover` hides the unlit part.
-function showLevel(cover, peak) {
-  const db = peak > 0 ? 20 * Math.log10(peak) : -Infinity;
-  const lit = Math.max(0, Math.min(1, 1 - db / METER_FLOOR_DB));
-  cover.style.width = `${(100 * (1 - lit)).toFixed(1)}%`;
+function showTransport() {
+  const { state: playing } = transport;
+  page.play.disabled = playing === 'playing';
+  page.pause.disabled = playing !== 'playing';
+  page.stop.disabled = playing === 'stopped';
+  document.body.dataset.playing = playing === 'playing';
+  document.body.dataset.transport = playing;
+  if (transport.context) document.body.dataset.audio = transport.context.state;
 }
 
-function showPlaying(playing) {
-  page.play.disabled = playing;
-  page.stop.disabled = !playing;
-  document.body.dataset.playing = playing;
-  if (!playing) {
-    showLevel(page.levelLeft, 0);
-    showLevel(page.levelRight, 0);
-  }
+// Focus stays on the transport: a disabled button would drop it to the page.
+function keepFocus(from) {
+  if (document.activeElement !== document.body && document.activeElement !== from) return;
+  const target = [page.pause, page.play, page.stop].find((button) => !button.disabled);
+  target?.focus();
 }
 
-async function play() {
-  page.play.disabled = true;
+async function act(action, from) {
   try {
-    if (!context) {
-      context = createContext();
-      context.onstatechange = () => (document.body.dataset.audio = context.state);
-    }
-    node = await createSongNode(context, wasm, song, ++serial);
-    node.port.onmessage = ({ data }) => {
-      if (data.serial !== serial) return;
-      showPosition(data.played);
-      showLevel(page.levelLeft, data.peakLeft);
-      showLevel(page.levelRight, data.peakRight);
-    };
-    node.connect(context.destination);
-    await context.resume();
-    showPlaying(true);
+    await action();
   } catch (error) {
     say(error.message, true);
-    page.play.disabled = false;
+  }
+  showTransport();
+  keepFocus(from);
+}
+
+// The rows being played, marked in the editor (only when they change).
+function markRows(lines) {
+  const text = lines.join(',');
+  if (text === state.marked) return;
+  state.marked = text;
+  editor.markLines(lines);
+}
+
+// The views follow the latest report once per frame drawn, however many
+// reports come, so that they never queue up behind the main thread's work.
+let heard = null;
+function showHeard() {
+  const detail = heard;
+  heard = null;
+  if (!detail || transport.state === 'stopped') return;
+  const { position, row } = showPosition(detail.frame);
+  state.position = position;
+  timeline.setPlaying(position);
+  markRows(state.rows?.playing(position, row) ?? []);
+  master.showLevels(detail);
+  graph.showLevels(detail.modules);
+}
+transport.addEventListener('heard', ({ detail }) => {
+  if (!heard) requestAnimationFrame(showHeard);
+  heard = detail;
+});
+transport.addEventListener('failed', ({ detail }) => {
+  say(`The song engine stopped (${detail}); press Stop, then Play, to start it again.`, true);
+});
+transport.addEventListener('stopped', () => {
+  showPosition(0);
+  timeline.setPlaying(-1);
+  markRows([]);
+  master.clear();
+  graph.showPlaying(false);
+});
+
+function playFrom(position, row = 0) {
+  const rowFrames = Math.floor((SAMPLE_RATE * 60) / state.song.tempo);
+  return act(() => transport.playFrom((position * ROWS_PER_PATTERN + row) * rowFrames));
+}
+
+// A click on a pattern's row in the source plays from there, where the song plays that pattern next.
+function playFromLine(line) {
+  const place = state.rows?.placeOf(line, state.position);
+  if (place) return playFrom(place.position, place.row);
+}
+
+function setLoop(loop) {
+  state.loop = loop;
+  timeline.setLoop(loop);
+  return act(() => (loop ? transport.loop(loop.from, loop.to) : transport.clearLoop()));
+}
+
+function toggle(module, what) {
+  const chosen = state.chosen[module];
+  chosen[what] = !chosen[what];
+  showChosen();
+  return act(() => transport.choose(state.chosen));
+}
+
+function showChosen() {
+  timeline.setChosen(state.chosen);
+  graph.setChosen(state.chosen);
+}
+
+// A new structure: the views follow it; solo and mute carry over by module name.
+function showSong(song) {
+  const before = new Map((state.song?.modules ?? []).map((module, k) => [module.name, state.chosen[k]]));
+  state.song = song;
+  state.chosen = song.modules.map((module) => ({ solo: false, mute: false, ...before.get(module.name) }));
+  timeline.setSong(song);
+  timeline.setLoop(state.loop && state.loop.to < song.orderLength ? state.loop : null);
+  timeline.setLevels(state.levels?.length === song.orderLength ? state.levels : null);
+  graph.setSong(song);
+  showChosen();
+  if (transport.state === 'stopped') showPosition(0);
+}
+
+// What a render of the whole song tells the views: the level per order
+// position under the timeline, the clipped samples with the master.
+function showRendered({ levels, clipped }) {
+  state.levels = levels;
+  timeline.setLevels(levels?.length === state.song?.orderLength ? levels : null);
+  master.setClipped(clipped);
+}
+
+// Opens song bytes (image or source; null: the embedded song) in the
+// transport: the first song or an edit of the playing one. Returns the
+// problem, or '' with the warnings shown.
+async function openSong(bytes, name) {
+  const opened = await transport.edit(bytes, state.sounds, name);
+  if (opened.problem) return opened.problem;
+  showSong(songStructure(engine, bytes));
+  state.rows = bytes && engine.isSource(bytes) ? sourceRows(new TextDecoder().decode(bytes), state.song) : null;
+  page.song.textContent = name;
+  // Warnings say where the song will not sound as written: they stay in view.
+  say([`${name} loaded.`, ...opened.warnings].join('\n'), opened.warnings.length > 0);
+  document.body.dataset.edits = String(Number(document.body.dataset.edits ?? 0) + 1);
+  if (bytes) scheduleLevels(bytes, name);
+  return '';
+}
+
+// Source that builds, as typed: heard at once (the editor shows a source
+// that does not build, and the song plays on).
+async function openBuilt(text, { again = false } = {}) {
+  delete document.body.dataset.broken;
+  if (text === state.playedSource && !again) return;
+  state.playedSource = text;
+  const problem = await openSong(new TextEncoder().encode(text), state.sourceName);
+  if (problem) say(problem, true);
+}
+
+// One render of the whole song at a time, for the levels and the clipped
+// samples, of the latest song opened.
+const levels = { timer: null, running: false, song: null };
+function scheduleLevels(bytes, name) {
+  levels.song = { image: bytes, name, sounds: state.sounds };
+  clearTimeout(levels.timer);
+  levels.timer = setTimeout(renderLevels, LEVELS_DELAY_MS);
+}
+async function renderLevels() {
+  if (levels.running || !levels.song) return;
+  const song = levels.song;
+  levels.song = null;
+  levels.running = true;
+  try {
+    showRendered(await renderSong(song));
+  } catch {
+    // The song's problem shows where it was opened.
+  } finally {
+    levels.running = false;
+    if (levels.song) renderLevels();
   }
 }
 
-async function stop() {
-  node.port.postMessage({ type: 'stop' });
-  node.disconnect();
-  node = null;
-  showPlaying(false);
-  showPosition(0);
-  await context.suspend();
-}
-
-// A valid image, or song source that builds, replaces the song (from its
-// start, at once if playing), with a source's warnings; a bad one is refused
-// with its sentence (a source's with its line and column) and the old song
-// goes on.
-async function open(file) {
-  if (/\.wav$/i.test(file.name)) return keepSound(file);
+async function openFile(file) {
   if (file.size > MAX_SONG_BYTES) {
     say(`${file.name}: ${file.size} bytes is too large for a song (at most 256 MiB)`, true);
     return;
   }
-  let bytes = new Uint8Array(await file.arrayBuffer());
-  let warnings = [];
-  if (engine.isSource(bytes)) {
-    const built = engine.build(bytes);
-    if (built.problem) {
-      say(`${file.name}:${built.problem}`, true);
-      return;
-    }
-    bytes = built.image;
-    warnings = built.warnings.map((warning) => `${file.name}:${warning}`);
-  }
-  if (useSong(bytes, file.name)) say([`${file.name} loaded.`, ...warnings].join('\n'), warnings.length > 0);
-}
-
-// A valid image replaces the song (from its start, at once if playing).
-function useSong(bytes, name) {
-  const problem = engine.load(bytes);
-  if (problem) {
-    say(`${name}: ${problem}`, true);
-    return false;
-  }
-  song = bytes;
-  page.song.textContent = name;
-  showPosition(0);
-  if (node) node.port.postMessage({ type: 'load', song, serial: ++serial });
-  return true;
-}
-
-// A sound for the Sampler lines that name it, kept with the source.
-async function keepSound(file) {
   const bytes = new Uint8Array(await file.arrayBuffer());
-  sounds.set(file.name, bytes);
-  if (await storage.saveSound(file.name, bytes)) say(`${file.name} kept for the sample lines that name it.`);
-  else say(`${file.name} is here for the sample lines that name it, but this browser did not keep it for the next visit.`, true);
+  if (/\.wav$/i.test(file.name)) {
+    // A Sampler's sound: kept by name, with the source, for the sample lines that name it.
+    state.sounds.set(file.name, bytes);
+    if (await storage.saveSound(file.name, bytes)) say(`${file.name}: kept for the sample lines that name it.`);
+    else say(`${file.name} is here for the sample lines that name it, but this browser did not keep it for the next visit.`, true);
+    if (!editor.build().problem) await openBuilt(editor.text, { again: true });
+    return;
+  }
+  if (engine.isSource(bytes)) {
+    state.sourceName = editor.name = file.name;
+    editor.text = new TextDecoder().decode(bytes);
+    return;  // heard once the editor has built it
+  }
+  const problem = await openSong(bytes, file.name);
+  if (problem) say(problem, true);
 }
 
-// The editor, with the source kept as it is typed (the embedded song's the
-// first time), the example songs and the downloads.
-const storage = await openStorage();
-const sounds = await storage.loadSounds();
-const savedSource = await storage.loadSource();
-// The source of the song playing: with nothing saved, the embedded song's.
-let playedSource = savedSource === undefined ? await fetch('songs/kelvatry.ksong').then((r) => r.text()) : null;
-const editor = createEditor($('editor'), {
-  doc: savedSource ?? playedSource,
-  engine,
-  onBuilt(image, text) {
-    if (text !== playedSource && useSong(image, 'song.ksong')) playedSource = text;
-  },
-  onChange: async (text) => {
-    if (!(await storage.saveSource(text))) say('This browser did not keep the source: download it (.ksong) to keep it.', true);
-  },
+page.play.addEventListener('click', () => act(() => transport.play(), page.play));
+page.pause.addEventListener('click', () => act(() => transport.pause(), page.pause));
+page.stop.addEventListener('click', () => act(() => transport.stop(), page.stop));
+document.addEventListener('keydown', (event) => {
+  if (event.key !== ' ' || event.ctrlKey || event.altKey || event.metaKey) return;
+  const target = event.target;
+  if (target.closest?.('#editor, textarea, input, select, [contenteditable="true"]')) return;
+  if (target.tagName === 'BUTTON') return;  // Space presses the button itself
+  event.preventDefault();
+  act(() => (transport.state === 'playing' ? transport.pause() : transport.play()));
 });
-addEventListener('pagehide', () => storage.saveSource(editor.text));
-const sourceTools = $('source-tools');
-createExampleMenu(sourceTools, { engine, onChoose: (name, text) => (editor.text = text) });
-createDownloads(sourceTools, () => ({
-  name: 'song', source: editor.text, image: editor.build().image ?? null, sounds, chosen: [],
-}));
-
-page.play.addEventListener('click', play);
-page.stop.addEventListener('click', stop);
-page.file.addEventListener('change', () => {
-  if (page.file.files.length) open(page.file.files[0]);
+page.file.addEventListener('change', async () => {
+  for (const file of page.file.files) await openFile(file);
   page.file.value = '';
 });
 page.drop.addEventListener('dragover', (event) => {
@@ -175,13 +344,34 @@ page.drop.addEventListener('dragover', (event) => {
   page.drop.classList.add('over');
 });
 page.drop.addEventListener('dragleave', () => page.drop.classList.remove('over'));
-page.drop.addEventListener('drop', (event) => {
+page.drop.addEventListener('drop', async (event) => {
   event.preventDefault();
   page.drop.classList.remove('over');
-  if (event.dataTransfer.files.length) open(event.dataTransfer.files[0]);
+  for (const file of event.dataTransfer.files) await openFile(file);
 });
 
 showCredits();
-showPosition(0);
-showPlaying(false);
+await openSong(null, 'the embedded song');
+try {
+  const source = await fetch(new URL('songs/kelvatry.ksong', import.meta.url));
+  if (source.ok) {
+    // The embedded song's source: what plays already, so the editor's first
+    // build changes nothing that is heard.
+    const text = await source.text();
+    state.playedSource = text;
+    const bytes = new TextEncoder().encode(text);
+    showSong(songStructure(engine, bytes));
+    state.rows = sourceRows(text, state.song);
+    scheduleLevels(bytes, state.sourceName);
+    if (savedSource === undefined) editor.text = text;
+  }
+} catch {
+  // Without the source the views name the modules as zul dump does.
+}
+// The source kept from the last visit: heard once the editor has built it.
+if (savedSource !== undefined) editor.text = savedSource;
+showTransport();
+say('');
+// For the page's own tests.
+window.kelvatry = { transport, engine, state, editor, showRendered };
 document.body.dataset.ready = 'true';

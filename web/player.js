@@ -1,10 +1,22 @@
-// The page's audio on the main thread: the engine's compiled module, an
-// AudioContext at the engine's rate, and the worklet node that plays a song.
+// The page's audio on the main thread: the engine's compiled module and an
+// AudioContext at the engine's rate.
 import { SAMPLE_RATE } from './kelvatry.js';
 
+// Compiled while it downloads where the server says it is wasm; from its
+// bytes otherwise.
 export async function compileEngine() {
-  const response = await fetch(new URL('kelvatry.wasm', import.meta.url));
+  const url = new URL('kelvatry.wasm', import.meta.url);
+  const response = await fetch(url);
   if (!response.ok) throw new Error(`kelvatry.wasm: ${response.status} ${response.statusText}`);
+  if (WebAssembly.compileStreaming && response.headers.get('Content-Type') === 'application/wasm') {
+    try {
+      return await WebAssembly.compileStreaming(response);
+    } catch {
+      // Some servers or extensions interfere: fetch again and compile the bytes.
+      const again = await fetch(url);
+      return WebAssembly.compile(await again.arrayBuffer());
+    }
+  }
   return WebAssembly.compile(await response.arrayBuffer());
 }
 
@@ -16,7 +28,7 @@ export function createContext() {
               'the only rate the song sounds right at; try another browser.');
   let context;
   try {
-    context = new AudioContext({ sampleRate: SAMPLE_RATE, latencyHint: 'playback' });
+    context = new AudioContext({ sampleRate: SAMPLE_RATE, latencyHint: 'interactive' });
   } catch (error) {
     throw refused(error.message);
   }
@@ -25,19 +37,4 @@ export function createContext() {
     throw refused(`it offered ${context.sampleRate} Hz`);
   }
   return context;
-}
-
-const workletModules = new WeakMap();  // context -> promise of its worklet module
-
-// A stereo node playing `song` (bytes; null for the embedded song) from its start.
-export async function createSongNode(context, wasm, song, serial = 0) {
-  if (!workletModules.has(context))
-    workletModules.set(context, context.audioWorklet.addModule(new URL('worklet.js', import.meta.url)));
-  await workletModules.get(context);
-  return new AudioWorkletNode(context, 'kelvatry', {
-    numberOfInputs: 0,
-    numberOfOutputs: 1,
-    outputChannelCount: [2],
-    processorOptions: { wasm, song, serial },
-  });
 }

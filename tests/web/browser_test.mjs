@@ -1,18 +1,17 @@
 // The page in a real browser: Debian's chromium, headless, driven by
 // puppeteer-core, the page served by Python's static server as scripts/web
 // serves it. Checks:
-// - the first 10 s rendered through the real AudioWorklet in an
-//   OfflineAudioContext equal zul render's frames divided by 32768, exactly;
 // - Play starts the context and the position advances; a broken file is
 //   refused with zul check's sentence while the song plays on; a valid image,
 //   and then song source, dropped on the page replaces the song; Stop stops;
 // - a browser that will not run at 44,100 Hz gets a message, not a wrong pitch.
-// Prints the offline render's speed and the CPU the playing browser takes,
+// (What the worklet plays is compared with zul render in studio_test.mjs.)
+// Prints the CPU the playing browser takes,
 // and leaves a screenshot in build/web/screenshot.png. Every wait is bounded
 // and the browser and the server are ended however the test ends.
 //   ZUL, SITE and IMAGES as in tests/web/run.
 import assert from 'node:assert/strict';
-import { execFileSync, spawn, spawnSync } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import { readFileSync, readdirSync } from 'node:fs';
 import { basename, dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -23,7 +22,6 @@ const zul = process.env.ZUL ?? join(root, 'build/release/tools/zul/zul');
 const site = process.env.SITE ?? join(root, 'build/web/site');
 const images = process.env.IMAGES ?? join(root, 'build/web/test-images');
 const screenshot = join(root, 'build/web/screenshot.png');
-const OFFLINE_FRAMES = 10 * 44100;
 const WAIT_MS = 20000;
 
 let server = null;
@@ -97,46 +95,6 @@ async function browserCpuShare(milliseconds) {
   const before = browserCpuSeconds(pid);
   await new Promise((resolve) => setTimeout(resolve, milliseconds));
   return (browserCpuSeconds(pid) - before) / (milliseconds / 1000);
-}
-
-async function offlineRenderMatchesZul(page) {
-  const result = await page.evaluate(async (frames) => {
-    const { compileEngine, createSongNode } = await import('./player.js');
-    const context = new OfflineAudioContext(2, frames, 44100);
-    const node = await createSongNode(context, await compileEngine(), null);
-    node.connect(context.destination);
-    const started = performance.now();
-    const rendered = await context.startRendering();
-    const milliseconds = performance.now() - started;
-    const base64 = (floats) => {
-      const bytes = new Uint8Array(floats.buffer);
-      let binary = '';
-      for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
-      return btoa(binary);
-    };
-    return { milliseconds, left: base64(rendered.getChannelData(0)), right: base64(rendered.getChannelData(1)) };
-  }, OFFLINE_FRAMES);
-
-  const expected = execFileSync(zul, ['render', '--frames', String(OFFLINE_FRAMES), '--format', 'raw', '-o', '-', '-q'], {
-    maxBuffer: 1 << 30,
-  });
-  const samples = new Int16Array(expected.buffer, expected.byteOffset, expected.length / 2);
-  const channels = [result.left, result.right].map((b) => {
-    const bytes = Buffer.from(b, 'base64');
-    return new Float32Array(bytes.buffer, bytes.byteOffset, bytes.length / 4);
-  });
-  let sounding = 0;
-  for (const [c, got] of channels.entries()) {
-    assert.equal(got.length, OFFLINE_FRAMES);
-    for (let i = 0; i < OFFLINE_FRAMES; ++i) {
-      const want = Math.fround(samples[2 * i + c] / 32768);
-      if (!Object.is(got[i], want)) assert.fail(`channel ${c}, frame ${i}: ${got[i]}, zul gives ${want}`);
-      if (want !== 0) ++sounding;
-    }
-  }
-  assert.ok(sounding > OFFLINE_FRAMES, 'the song sounds in its first 10 s');
-  const speed = 10000 / result.milliseconds;
-  console.log(`offline render: 10 s through the AudioWorklet equal zul render; ${speed.toFixed(1)}x real time`);
 }
 
 // Waits until the shown time differs from `before`.
@@ -232,7 +190,6 @@ try {
     await text(page, '#credits'),
     'Created by\n        Tessamir\n\nGenerators and effects made by\n        Brovalk',
   );
-  await offlineRenderMatchesZul(page);
   await playRefuseDropStop(page);
   await wrongRateIsRefused(url);
   console.log(`screenshot: ${screenshot}`);

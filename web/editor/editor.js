@@ -2,12 +2,13 @@
 // builder's errors and warnings as diagnostics while typing, completion and
 // hovers from the module descriptions, and marks on the lines being played.
 //
-//   createEditor(parent, { doc, engine, name, buildDelay, onBuilt, onChange, onRowClick }) -> editor
+//   createEditor(parent, { doc, engine, name, buildDelay, onBuilt, onProblem, onChange, onRowClick }) -> editor
 //
 // The text is built `buildDelay` ms (250 unless given) after the last
 // change. onBuilt(image, text, warnings) is called for every text that
 // builds to an image other than the last one's (the first one included); a
-// text that does not build shows its error and calls nothing. onChange(text)
+// text that does not build shows its error and calls onProblem(problem), the
+// problem as engine.build says it ("LINE:COLUMN: message"). onChange(text)
 // is called, as debounced, for every change, built or not. onRowClick(line)
 // is called for a click on a line's number (lines from 1). `name` names the
 // source in messages, as zul names the file ("song.ksong" unless given).
@@ -47,13 +48,13 @@ const playingLines = StateField.define({
 });
 
 export function createEditor(parent, {
-  doc = '', engine, name = 'song.ksong', buildDelay = BUILD_DELAY_MS, onBuilt, onChange, onRowClick,
+  doc = '', engine, name = 'song.ksong', buildDelay = BUILD_DELAY_MS, onBuilt, onProblem, onChange, onRowClick,
 } = {}) {
   const words = new ModuleWords(engine);
   const status = document.createElement('p');
   status.className = 'editor-status';
   status.setAttribute('role', 'status');
-  const builder = sourceBuilder({ engine, name, status, onBuilt });
+  const builder = sourceBuilder({ engine, name, status, onBuilt, onProblem });
   let changeTimer = null;
 
   const view = new EditorView({
@@ -99,6 +100,10 @@ export function createEditor(parent, {
     view,
     get text() {
       return view.state.doc.toString();
+    },
+    // The source's name in messages (a file opened or an example chosen).
+    set name(value) {
+      builder.name = value;
     },
     set text(value) {
       view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: value } });

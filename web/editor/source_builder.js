@@ -22,7 +22,7 @@ function rangeOf(doc, line, column) {
   return { from: from + offset, to: from + offset + Math.max(end, 0) };
 }
 
-export function sourceBuilder({ engine, name, status, onBuilt }) {
+export function sourceBuilder({ engine, name, status, onBuilt, onProblem }) {
   let lastBuilt = null;
 
   const build = (text) => engine.build(encoder.encode(text));
@@ -42,6 +42,9 @@ export function sourceBuilder({ engine, name, status, onBuilt }) {
       say(built.problem, 'error');
       status.textContent = `${name}:${built.problem}`;
       status.classList.add('problem');
+      // The next text that builds is new to the listener again, even if it was built before.
+      lastBuilt = null;
+      setTimeout(() => onProblem?.(built.problem));
       return diagnostics;
     }
     for (const warning of built.warnings) say(warning, 'warning');
@@ -55,5 +58,12 @@ export function sourceBuilder({ engine, name, status, onBuilt }) {
     return diagnostics;
   }
 
-  return { lint, build };
+  return {
+    lint,
+    build,
+    // The name messages give the source, as zul names the file.
+    set name(value) {
+      name = value;
+    },
+  };
 }
