@@ -117,7 +117,7 @@ createDownloads(sourceTools, () => ({
   image: editor.build().image ?? null,
   sounds: state.sounds,
   chosen: state.chosen,
-})).parentElement.addEventListener('rendered', ({ detail }) => showRendered(detail));
+}));
 
 function showCredits() {
   const { caption, body } = engine.credits();
@@ -272,7 +272,7 @@ async function openSong(bytes, name) {
 // that does not build, and the song plays on).
 async function openBuilt(text, { again = false } = {}) {
   delete document.body.dataset.broken;
-  if (text === state.playedSource && !again) return;
+  if (text === state.playedSource && !again) return say('');  // back to the song playing
   state.playedSource = text;
   const problem = await openSong(new TextEncoder().encode(text), state.sourceName);
   if (problem) say(problem, true);
