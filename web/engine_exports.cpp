@@ -67,6 +67,15 @@ void notePeaks(void*, kel::PlayerState& player, int32_t frames) {
     }
 }
 
+// A song frame from the page's number: negative, NaN and fractions taken as
+// whole frames from 0, and nothing past 2^53 (which a double holds exactly),
+// so that the conversion is always defined.
+uint64_t songFrameOf(double frame) {
+    constexpr double kLargest = 9007199254740992.0;  // 2^53
+    if (!(frame > 0)) return 0;
+    return static_cast<uint64_t>(frame < kLargest ? frame : kLargest);
+}
+
 const char* text(std::string value) {
     gText = std::move(value);
     return gText.c_str();
@@ -188,8 +197,8 @@ EMSCRIPTEN_KEEPALIVE int32_t kel_start() {
 EMSCRIPTEN_KEEPALIVE void kel_play(double from, double to, uint32_t passes, double at) {
     if (!gSession) return;
     const bool endless = to <= 0;
-    const zul::SongSection section{static_cast<uint64_t>(from), endless ? zul::kEndless : static_cast<uint64_t>(to)};
-    gStream = gSession->stream(section, endless ? 1 : passes, static_cast<uint64_t>(at));
+    const zul::SongSection section{songFrameOf(from), endless ? zul::kEndless : songFrameOf(to)};
+    gStream = gSession->stream(section, endless ? 1 : passes, songFrameOf(at));
     gStream->player().chunkMixed = notePeaks;
 }
 
@@ -259,7 +268,7 @@ EMSCRIPTEN_KEEPALIVE int32_t kel_saved(double frame) {
     const zul::SnapshotCache& cache = *gSession->cache();
     const zul::HeardSong& heard = gSession->heard();
     const uint64_t positionFrames = uint64_t{kel::kPatternRows} * static_cast<uint64_t>(heard.rowFrames);
-    const uint64_t position = static_cast<uint64_t>(frame) / positionFrames % heard.header.orderLength;
+    const uint64_t position = songFrameOf(frame) / positionFrames % heard.header.orderLength;
     return cache.has(cache.pointOf(static_cast<uint32_t>(position)));
 }
 
