@@ -11,11 +11,11 @@
 // and the browser and the server are ended however the test ends.
 //   ZUL, SITE and IMAGES as in tests/web/run.
 import assert from 'node:assert/strict';
-import { spawn, spawnSync } from 'node:child_process';
+import { spawnSync } from 'node:child_process';
 import { readFileSync, readdirSync } from 'node:fs';
 import { basename, dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import puppeteer from 'puppeteer-core';
+import { runInBrowser } from './page_host.mjs';
 
 const root = join(dirname(fileURLToPath(import.meta.url)), '../..');
 const zul = process.env.ZUL ?? join(root, 'build/release/tools/zul/zul');
@@ -24,34 +24,8 @@ const images = process.env.IMAGES ?? join(root, 'build/web/test-images');
 const screenshot = join(root, 'build/web/screenshot.png');
 const WAIT_MS = 20000;
 
-let server = null;
 let browser = null;
 
-async function cleanup() {
-  if (browser) await browser.close().catch(() => browser.process()?.kill('SIGKILL'));
-  if (server) server.kill();
-}
-
-// Whatever happens, nothing outlives the test by more than this.
-const deadline = setTimeout(async () => {
-  console.error('FAIL: the browser test took longer than 240 s');
-  await cleanup();
-  process.exit(1);
-}, 240000);
-
-// Python's static server on a free port; resolves to the page's address.
-function startServer() {
-  server = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1', '--directory', site], {
-    stdio: ['ignore', 'pipe', 'ignore'],
-  });
-  return new Promise((resolve, reject) => {
-    server.once('exit', (code) => reject(new Error(`the server exited (${code})`)));
-    server.stdout.on('data', (text) => {
-      const port = /port (\d+)/.exec(String(text));
-      if (port) resolve(`http://127.0.0.1:${port[1]}/`);
-    });
-  });
-}
 
 async function openPage(url, beforeLoad) {
   const page = await browser.newPage();
@@ -176,14 +150,10 @@ async function wrongRateIsRefused(url) {
   await page.close();
 }
 
-try {
-  const url = await startServer();
-  browser = await puppeteer.launch({
-    executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
-    headless: true,
-    args: ['--no-sandbox', '--mute-audio'],
-    protocolTimeout: 60000,
-  });
+await runInBrowser({ name: 'browser test', site, seconds: 240 }, async (host) => {
+  browser = host.browser;
+  const url = host.url;
+
   const page = await openPage(url);
   assert.equal(await text(page, '#caption'), 'Kelvatry');
   assert.equal(
@@ -193,10 +163,4 @@ try {
   await playRefuseDropStop(page);
   await wrongRateIsRefused(url);
   console.log(`screenshot: ${screenshot}`);
-} catch (error) {
-  console.error(`FAIL: ${error.stack ?? error}`);
-  process.exitCode = 1;
-} finally {
-  clearTimeout(deadline);
-  await cleanup();
-}
+});

@@ -14,12 +14,12 @@
 // Every wait is bounded; the browser and the server end however the test ends.
 //   ZUL and SITE as in tests/web/run.
 import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import puppeteer from 'puppeteer-core';
+import { runInBrowser } from './page_host.mjs';
 
 const root = join(dirname(fileURLToPath(import.meta.url)), '../..');
 const zul = process.env.ZUL ?? join(root, 'build/release/tools/zul/zul');
@@ -27,34 +27,9 @@ const site = process.env.SITE ?? join(root, 'build/web/site');
 const WAIT_MS = 20000;
 const RENDER_WAIT_MS = 120000;
 
-let server = null;
 let browser = null;
 const work = mkdtempSync(join(tmpdir(), 'kelvatry-studio-'));
 
-async function cleanup() {
-  if (browser) await browser.close().catch(() => browser.process()?.kill('SIGKILL'));
-  if (server) server.kill();
-  rmSync(work, { recursive: true, force: true });
-}
-
-const deadline = setTimeout(async () => {
-  console.error('FAIL: the studio test took longer than 280 s');
-  await cleanup();
-  process.exit(1);
-}, 280000);
-
-function startServer() {
-  server = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1', '--directory', site], {
-    stdio: ['ignore', 'pipe', 'ignore'],
-  });
-  return new Promise((resolve, reject) => {
-    server.once('exit', (code) => reject(new Error(`the server exited (${code})`)));
-    server.stdout.on('data', (text) => {
-      const port = /port (\d+)/.exec(String(text));
-      if (port) resolve(`http://127.0.0.1:${port[1]}/`);
-    });
-  });
-}
 
 async function ready(page) {
   await page.waitForSelector('body[data-ready="true"] #editor .cm-content', { timeout: WAIT_MS });
@@ -259,14 +234,13 @@ async function download(page, label, name) {
   return path;
 }
 
-try {
-  const url = await startServer();
-  browser = await puppeteer.launch({
-    executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
-    headless: true,
-    args: ['--no-sandbox', '--mute-audio'],
-    protocolTimeout: 120000,
-  });
+await runInBrowser({
+  name: 'editor test', site, seconds: 280, protocolTimeout: 120000,
+  onEnd: () => rmSync(work, { recursive: true, force: true }),
+}, async (host) => {
+  browser = host.browser;
+  const url = host.url;
+
   const session = await browser.target().createCDPSession();
   await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: join(work, 'downloads') });
 
@@ -345,10 +319,4 @@ try {
   console.log('the Chorus recipe from the menu: zul describe --markdown\'s song, and it builds');
 
   await soundIsKept(page);
-} catch (error) {
-  console.error(`FAIL: ${error.stack ?? error}`);
-  process.exitCode = 1;
-} finally {
-  clearTimeout(deadline);
-  await cleanup();
-}
+});

@@ -15,12 +15,12 @@
 // leaves screenshots in build/web/screenshots.
 //   ZUL and SITE as in tests/web/run.
 import assert from 'node:assert/strict';
-import { execFileSync, spawn, spawnSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import puppeteer from 'puppeteer-core';
+import { runInBrowser } from './page_host.mjs';
 
 const root = join(dirname(fileURLToPath(import.meta.url)), '../..');
 const zul = process.env.ZUL ?? join(root, 'build/release/tools/zul/zul');
@@ -33,34 +33,9 @@ const POSITION_FRAMES = 16 * ROW_FRAMES;
 const WAIT_MS = 60000;
 const EDITS = 20;
 
-let server = null;
 let browser = null;
 const work = mkdtempSync(join(tmpdir(), 'kelvatry-studio-'));
 
-async function cleanup() {
-  if (browser) await browser.close().catch(() => browser.process()?.kill('SIGKILL'));
-  if (server) server.kill();
-  rmSync(work, { recursive: true, force: true });
-}
-
-const deadline = setTimeout(async () => {
-  console.error('FAIL: the studio test took longer than 420 s');
-  await cleanup();
-  process.exit(1);
-}, 420000);
-
-function startServer() {
-  server = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1', '--directory', site], {
-    stdio: ['ignore', 'pipe', 'ignore'],
-  });
-  return new Promise((resolve, reject) => {
-    server.once('exit', (code) => reject(new Error(`the server exited (${code})`)));
-    server.stdout.on('data', (text) => {
-      const port = /port (\d+)/.exec(String(text));
-      if (port) resolve(`http://127.0.0.1:${port[1]}/`);
-    });
-  });
-}
 
 // zul render of a song file (null: the embedded song) as interleaved int16.
 function zulRender(song, args) {
@@ -429,15 +404,14 @@ async function narrow(page) {
   console.log('360 and 320 px: no sideways scroll');
 }
 
-try {
-  mkdirSync(shots, { recursive: true });
-  const url = await startServer();
-  browser = await puppeteer.launch({
-    executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
-    headless: true,
-    args: ['--no-sandbox', '--mute-audio', '--autoplay-policy=no-user-gesture-required'],
-    protocolTimeout: 120000,
-  });
+mkdirSync(shots, { recursive: true });
+await runInBrowser({
+  name: 'studio test', site, seconds: 420, args: ['--autoplay-policy=no-user-gesture-required'], protocolTimeout: 120000,
+  onEnd: () => rmSync(work, { recursive: true, force: true }),
+}, async (host) => {
+  browser = host.browser;
+  const url = host.url;
+
   const page = await openStudio(url);
   await renderSpeed(page);
   await clickPlaysFrom(page);
@@ -463,10 +437,4 @@ try {
   await missingSoundWarned(page);
   await engineMissing(url);
   console.log(`screenshots: ${shots}`);
-} catch (error) {
-  console.error(`FAIL: ${error.stack ?? error}`);
-  process.exitCode = 1;
-} finally {
-  clearTimeout(deadline);
-  await cleanup();
-}
+});
