@@ -8,7 +8,7 @@
 // chosen to this one. Each lane has its module's solo and mute toggles.
 import { toggleName } from './song_structure.js';
 
-const LEVEL_FLOOR_DB = -60;
+const LEVEL_RANGE_DB = 24;
 
 export function createTimeline(parent, { onPlayFrom, onLoop, onClearLoop, onToggle }) {
   const root = document.createElement('section');
@@ -144,8 +144,11 @@ export function createTimeline(parent, { onPlayFrom, onLoop, onClearLoop, onTogg
       return;
     }
     g.fillStyle = '#d9a441';
+    // From LEVEL_RANGE_DB below the song's loudest position to it: a song's
+    // positions differ by a few dB, which a scale down to silence hides.
+    const top = Math.max(...levels);
     levels.forEach((db, p) => {
-      const lit = Math.max(0, Math.min(1, 1 - db / LEVEL_FLOOR_DB));
+      const lit = Math.max(0, Math.min(1, 1 - (db - top) / -LEVEL_RANGE_DB));
       g.fillRect(p * 8, 32 * (1 - lit), 7, 32 * lit);
     });
     let loudest = 0;
