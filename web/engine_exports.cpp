@@ -61,9 +61,15 @@ void notePeaks(void*, kel::PlayerState& player, int32_t frames) {
         if (flags & (kel::ModuleFlags::Muted | kel::ModuleFlags::Silent)) continue;
         const bool stereo = flags & kel::ModuleFlags::Stereo;
         const float* out = stereo ? player.stereoBuffers[k].get() : player.monoBuffers[k].get();
-        float peak = gModulePeaks[k];
-        for (int32_t j = 0; j < (stereo ? 2 * frames : frames); ++j) peak = std::max(peak, std::abs(out[j]));
-        gModulePeaks[k] = peak;
+        // Four running peaks, which do not wait on each other, then the
+        // largest of them: the same peak, found several times faster.
+        const int32_t count = stereo ? 2 * frames : frames;
+        float peak[4] = {gModulePeaks[k], 0, 0, 0};
+        int32_t j = 0;
+        for (; j + 4 <= count; j += 4)
+            for (int lane = 0; lane < 4; ++lane) peak[lane] = std::max(peak[lane], std::abs(out[j + lane]));
+        for (; j < count; ++j) peak[0] = std::max(peak[0], std::abs(out[j]));
+        gModulePeaks[k] = std::max(std::max(peak[0], peak[1]), std::max(peak[2], peak[3]));
     }
 }
 
