@@ -1,6 +1,8 @@
-// The page's engine (WebAssembly, in node) rendering a song's full loop in
-// 4096-frame calls: seconds and times real time per run, for comparing the
-// web builds of two trees.
+// The page's engine (WebAssembly, in node) rendering a song's full loop twice
+// in 4096-frame calls: seconds and times real time per loop, for comparing
+// the web builds of two trees. The first loop also saves the states that
+// jumps start from (as the page does while it plays); the second renders
+// alone.
 //   node bench/wasm_speed.mjs TREE SONG [RUNS]
 // TREE is a source tree whose build/web holds the web preset's build
 // (cmake --workflow --preset web); SONG a song image (songs/kelvatry.zul).
@@ -20,8 +22,12 @@ for (let run = 0; run < Number(runsText ?? 1); ++run) {
   const problem = engine.load(bytes);
   if (problem) throw new Error(problem);
   const frames = engine.loopFrames;
-  const start = process.hrtime.bigint();
-  for (let done = 0; done < frames; done += 4096) engine.render(Math.min(4096, frames - done));
-  const seconds = Number(process.hrtime.bigint() - start) / 1e9;
-  console.log(`${tree}: ${seconds.toFixed(3)} s, ${(frames / 44100 / seconds).toFixed(1)}x real time`);
+  const loops = [];
+  for (let loop = 0; loop < 2; ++loop) {
+    const start = process.hrtime.bigint();
+    for (let done = 0; done < frames; done += 4096) engine.render(Math.min(4096, frames - done));
+    const seconds = Number(process.hrtime.bigint() - start) / 1e9;
+    loops.push(`${seconds.toFixed(3)} s (${(frames / 44100 / seconds).toFixed(1)}x real time)`);
+  }
+  console.log(`${tree}: first loop ${loops[0]}, second loop ${loops[1]}`);
 }
