@@ -43,12 +43,11 @@ struct WindowState {
     Chunk chunk[kChunks];
     std::atomic<uint8_t> claimed[kChunks][kMaxModules + 1];
     std::atomic<uint8_t> done[kChunks][kMaxModules + 1];
-    // Counts that more than one thread changes cost a locked instruction
-    // and a cache line's trip between cores each time, so there are few:
-    // the module tasks done in each chunk, and the chunks mixed.
+    std::atomic<int> claimedInChunk[kChunks];
     std::atomic<int> doneInChunk[kChunks];
-    std::atomic<int> mixed{0};
-    std::atomic<int> renders[kMaxModules];  // done in this window; set by the one task that may run
+    std::atomic<int> renders[kMaxModules];  // done in this window
+    std::atomic<int> finished{0};
+    std::atomic<int> total{0};  // tasks of the chunks planned
 
     // The caller's plan: blocks planned of those asked for, each module's
     // renders planned, and whether blocks are converted.
@@ -121,6 +120,7 @@ void planChunk(WindowState& w, int c) {
         w.claimed[c][i].store(0, std::memory_order_relaxed);
         w.done[c][i].store(0, std::memory_order_relaxed);
     }
+    w.claimedInChunk[c].store(0, std::memory_order_relaxed);
     w.doneInChunk[c].store(0, std::memory_order_relaxed);
 }
 
@@ -169,19 +169,15 @@ void mixTask(WindowState& w, int c) {
 }
 
 void runTask(WindowState& w, int c, int i) {
-    const Chunk& chunk = w.chunk[c];
-    if (i == chunk.tasks.count) {
+    if (i == w.chunk[c].tasks.count) {
         mixTask(w, c);
-        w.done[c][i].store(1, std::memory_order_release);
-        w.mixed.fetch_add(1, std::memory_order_acq_rel);
     } else {
         renderTask(w, c, i);
-        w.done[c][i].store(1, std::memory_order_release);
         w.doneInChunk[c].fetch_add(1, std::memory_order_acq_rel);
-        // Only the module's task with this turn can run now, so no other
-        // thread changes the count meanwhile.
-        w.renders[chunk.tasks.module[i]].store(chunk.turn[i] + 1, std::memory_order_release);
+        w.renders[w.chunk[c].tasks.module[i]].fetch_add(1, std::memory_order_release);
     }
+    w.done[c][i].store(1, std::memory_order_release);
+    w.finished.fetch_add(1, std::memory_order_acq_rel);
 }
 
 bool planNextBlock(WindowState& w, int chunkLimit, bool ahead);
@@ -199,20 +195,21 @@ void work(void* arg, int thread) {
     int idlePolls = 0;
     for (;;) {
         const int chunks = w.chunkCount.load(std::memory_order_acquire);
-        // Every chunk mixed is every task done (a chunk's mix comes last).
-        if (w.mixed.load(std::memory_order_acquire) >= chunks) break;
+        if (w.finished.load(std::memory_order_acquire) == w.total.load(std::memory_order_acquire)) break;
         bool ran = false;
         for (int c = from; c < chunks && !ran; ++c) {
             const int tasks = w.chunk[c].tasks.count + 1;
-            bool allTaken = true;
+            if (w.claimedInChunk[c].load(std::memory_order_relaxed) == tasks) {
+                if (c == from) ++from;
+                continue;
+            }
             for (int i = 0; i < tasks && !ran; ++i) {
-                if (w.claimed[c][i].load(std::memory_order_relaxed)) continue;
-                allTaken = false;
-                if (!ready(w, c, i) || w.claimed[c][i].exchange(1, std::memory_order_acq_rel)) continue;
+                if (w.claimed[c][i].load(std::memory_order_relaxed) || !ready(w, c, i)) continue;
+                if (w.claimed[c][i].exchange(1, std::memory_order_acq_rel)) continue;
+                w.claimedInChunk[c].fetch_add(1, std::memory_order_relaxed);
                 runTask(w, c, i);
                 ran = true;
             }
-            if (allTaken && c == from) ++from;
         }
         if (!ran && thread != 0) return;
         if (!ran && planNextBlock(w, kChunks, true)) ran = true;
@@ -271,6 +268,8 @@ bool planNextBlock(WindowState& w, int chunkLimit, bool ahead) {
         chunk.frames = std::min(remaining, player.BlockFrames - done);
         chunk.target = target ? target + 4 * static_cast<size_t>(done) : nullptr;
         planChunk(w, chunks);
+        // Counted before it is seen, so that no thread takes the window for done.
+        w.total.fetch_add(chunk.tasks.count + 1, std::memory_order_acq_rel);
         w.chunkCount.store(++chunks, std::memory_order_release);
         done += chunk.frames;
         remaining -= chunk.frames;
@@ -325,7 +324,8 @@ int BlockWindow::renderBlocks(int blocks, bool convert) {
     w.convert = convert;
     w.chunkCount.store(0, std::memory_order_relaxed);
     w.rowCount.store(0, std::memory_order_relaxed);
-    w.mixed.store(0, std::memory_order_relaxed);
+    w.total.store(0, std::memory_order_relaxed);
+    w.finished.store(0, std::memory_order_relaxed);
     while (planNextBlock(w, kStartChunks, false)) {
     }
     if (w.planned == 0) return 0;
