@@ -15,6 +15,9 @@ TEST(ExactMath, RoundsHalfToEvenForEveryMagnitude) {
     } cases[] = {{0.5, 0}, {1.5, 2}, {2.5, 2}, {3.5, 4}, {-1.5, -2}, {-2.5, -2}, {-0.4, 0},
                  {2147483647.0, 2147483647}, {4294967296.0 + 5, 5}, {-1.0, -1},
                  {1e300, 0}, {std::numeric_limits<double>::infinity(), 0},
+                 // Around the int64 range: 2^63 - 1024, -2^63, 2^63, +-(2^70 + 2^18).
+                 {9223372036854774784.0, -1024}, {-9223372036854775808.0, 0}, {9223372036854775808.0, 0},
+                 {1180591620717411565568.0, 262144}, {-1180591620717411565568.0, -262144},
                  {std::numeric_limits<double>::quiet_NaN(), 0}};
     for (const Case& c : cases) EXPECT_EQ(roundHalfEvenLow32(c.in), c.out) << c.in;
 }
