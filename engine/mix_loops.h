@@ -8,18 +8,13 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/avx_dispatch.h"
 #include "engine/exact_math.h"
-
-// Not on Windows, whose compilers do not align the stack for AVX registers.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(_WIN32) && !defined(__OPTIMIZE_SIZE__)
-#define KEL_MIX_AVX 1
-#endif
 
 namespace kel::mix {
 
-#ifdef KEL_MIX_AVX
+#ifdef KEL_AVX_DISPATCH
 namespace avx {
-bool available();  // the processor and the system run AVX
 void addScaled(float* to, const float* from, double g, int32_t frames);
 void mixMono(float* out, const float* in, double right, double left, int32_t frames);
 void mixStereo(float* out, const float* in, double right, double left, int32_t frames);
@@ -97,8 +92,8 @@ inline void mixStereo(float* out, const float* in, double right, double left, in
 
 // to[j] = g * from[j] + to[j] for j < frames.
 inline void addScaled(float* to, const float* from, double g, int32_t frames) {
-#ifdef KEL_MIX_AVX
-    if (avx::available()) return avx::addScaled(to, from, g, frames);
+#ifdef KEL_AVX_DISPATCH
+    if (avxAvailable()) return avx::addScaled(to, from, g, frames);
 #endif
     lanes::addScaled(to, from, g, frames);
 }
@@ -106,15 +101,15 @@ inline void addScaled(float* to, const float* from, double g, int32_t frames) {
 // out[2j] = right * a + out[2j], out[2j + 1] = left * b + out[2j + 1], with
 // (a, b) = (in[j], in[j]) for a mono input, (in[2j], in[2j + 1]) for a stereo one.
 inline void mixMono(float* out, const float* in, double right, double left, int32_t frames) {
-#ifdef KEL_MIX_AVX
-    if (avx::available()) return avx::mixMono(out, in, right, left, frames);
+#ifdef KEL_AVX_DISPATCH
+    if (avxAvailable()) return avx::mixMono(out, in, right, left, frames);
 #endif
     lanes::mixMono(out, in, right, left, frames);
 }
 
 inline void mixStereo(float* out, const float* in, double right, double left, int32_t frames) {
-#ifdef KEL_MIX_AVX
-    if (avx::available()) return avx::mixStereo(out, in, right, left, frames);
+#ifdef KEL_AVX_DISPATCH
+    if (avxAvailable()) return avx::mixStereo(out, in, right, left, frames);
 #endif
     lanes::mixStereo(out, in, right, left, frames);
 }

@@ -4,18 +4,10 @@
 // one-sample statement does: a product and a sum in double, rounded to float.
 #include "engine/mix_loops.h"
 
-#ifdef KEL_MIX_AVX
+#ifdef KEL_AVX_DISPATCH
 #include <immintrin.h>
 
 namespace kel::mix::avx {
-
-bool available() {
-    static const bool yes = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx") != 0;
-    }();
-    return yes;
-}
 
 namespace {
 

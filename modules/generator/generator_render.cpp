@@ -10,9 +10,10 @@
 #include <algorithm>
 #include <cmath>
 #if defined(__SSE2__) && !defined(__OPTIMIZE_SIZE__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
+#include "engine/avx_dispatch.h"
 #include "engine/exact_math.h"
 #include "engine/float_constants.h"
 #include "engine/player_state.h"
@@ -209,18 +210,20 @@ void glidePass(Generator& g, const RenderConstants& rc, int32_t frames, Batch& b
     g.glideWeight = glideWeight;
 }
 
-// filterGain for every frame of the batch, two lanes at a time where the
-// processor has SSE2: each lane does the scalar operations in their order,
-// and square roots, divisions and conversions round the same either way.
-void filterGains(const Generator& g, int32_t frames, Batch& b) {
-    const double* resonanceSlot = b.slotValue[SlotResonance];
-    int32_t n = 0;
+// filterGain for the frames of the batch, several lanes at a time where the
+// processor has SSE2 (two) or AVX (four): each lane does the scalar
+// operations in their order, and square roots, divisions and conversions
+// round the same either way. Each returns the frames it did, from the first.
 #if defined(__SSE2__) && !defined(__OPTIMIZE_SIZE__)
+int32_t filterGainsSse2(const Generator& g, int32_t frames, Batch& b) {
+    const double* resonanceSlot = b.slotValue[SlotResonance];
     const __m128d one = _mm_set1_pd(1.0), two = _mm_set1_pd(2.0), zero = _mm_setzero_pd();
     const __m128d sqrt2 = _mm_set1_pd(kSqrt2), sign = _mm_set1_pd(-0.0);
     const __m128d resonance = _mm_set1_pd(g.resonance);
+    int32_t n = 0;
     for (; n + 2 <= frames; n += 2) {
-        const __m128d damping = _mm_cvtps_pd(_mm_cvtpd_ps(_mm_add_pd(_mm_mul_pd(_mm_loadu_pd(resonanceSlot + n), resonance), two)));
+        const __m128d slot = _mm_loadu_pd(resonanceSlot + n);
+        const __m128d damping = _mm_cvtps_pd(_mm_cvtpd_ps(_mm_add_pd(_mm_mul_pd(slot, resonance), two)));
         const __m128d cm1 = _mm_sub_pd(_mm_loadu_pd(b.cosine + n), one);
         const __m128d t = _mm_cvtps_pd(_mm_cvtpd_ps(_mm_mul_pd(cm1, damping)));
         const __m128d resonant = _mm_and_pd(_mm_cmpgt_pd(damping, zero), _mm_cmpneq_pd(t, zero));
@@ -233,7 +236,42 @@ void filterGains(const Generator& g, int32_t frames, Batch& b) {
         b.gain[n] = lanes[0];
         b.gain[n + 1] = lanes[1];
     }
+    return n;
+}
 #endif
+
+#ifdef KEL_AVX_DISPATCH
+[[gnu::target("avx")]] int32_t filterGainsAvx(const Generator& g, int32_t frames, Batch& b) {
+    const double* resonanceSlot = b.slotValue[SlotResonance];
+    const __m256d one = _mm256_set1_pd(1.0), two = _mm256_set1_pd(2.0), zero = _mm256_setzero_pd();
+    const __m256d sqrt2 = _mm256_set1_pd(kSqrt2), sign = _mm256_set1_pd(-0.0);
+    const __m256d resonance = _mm256_set1_pd(g.resonance);
+    int32_t n = 0;
+    for (; n + 4 <= frames; n += 4) {
+        const __m256d slot = _mm256_loadu_pd(resonanceSlot + n);
+        const __m256d damping = _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(slot, resonance), two)));
+        const __m256d cm1 = _mm256_sub_pd(_mm256_loadu_pd(b.cosine + n), one);
+        const __m256d t = _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_mul_pd(cm1, damping)));
+        const __m256d resonant =
+            _mm256_and_pd(_mm256_cmp_pd(damping, zero, _CMP_GT_OQ), _mm256_cmp_pd(t, zero, _CMP_NEQ_UQ));
+        const __m256d divisor = _mm256_or_pd(_mm256_and_pd(resonant, t), _mm256_andnot_pd(resonant, one));
+        const __m256d cube = _mm256_mul_pd(_mm256_mul_pd(cm1, cm1), cm1);
+        const __m256d root = _mm256_sqrt_pd(_mm256_xor_pd(cube, sign));
+        const __m256d gain = _mm256_div_pd(_mm256_add_pd(_mm256_mul_pd(sqrt2, root), t), divisor);
+        _mm_storeu_ps(b.gain + n, _mm256_cvtpd_ps(_mm256_and_pd(resonant, gain)));
+    }
+    return n;
+}
+#endif
+
+void filterGains(const Generator& g, int32_t frames, Batch& b) {
+    int32_t n = 0;
+#if defined(KEL_AVX_DISPATCH)
+    n = avxAvailable() ? filterGainsAvx(g, frames, b) : filterGainsSse2(g, frames, b);
+#elif defined(__SSE2__) && !defined(__OPTIMIZE_SIZE__)
+    n = filterGainsSse2(g, frames, b);
+#endif
+    const double* resonanceSlot = b.slotValue[SlotResonance];
     for (; n < frames; ++n) b.gain[n] = filterGain(b.cosine[n], damping(g, resonanceSlot[n]));
 }
 
@@ -393,6 +431,35 @@ double filterFrame(Generator& g, const RenderConstants& rc, double acc, float f1
     return filterStep(g.filterOut, g.filterVelocity, acc, (2.0 - c) - c, gain);
 }
 
+namespace {
+
+// The batches of a call: the slots, then the oscillators (and the filter).
+// Returns the last frame's frequency.
+[[gnu::always_inline]] inline double renderBatches(Generator& g, const RenderConstants& rc, float* mono,
+                                                   int32_t frames, PointSource source) {
+    double frequency = 0;
+    Batch b;
+    for (int32_t done = 0; done < frames; done += kBatchFrames) {
+        const int32_t count = std::min(frames - done, kBatchFrames);
+        stepSlots(g, count, done == 0, b);
+        runOscillators(g, rc, count, b, mono + done, source);
+        frequency = b.frequency[count - 1];
+    }
+    return frequency;
+}
+
+#ifdef KEL_AVX_DISPATCH
+// The same built for AVX2 processors, flattened so that everything it calls
+// is built for them too: three-operand instructions and wider fills and
+// copies, the same arithmetic.
+[[gnu::target("avx2"), gnu::flatten]] double renderBatchesAvx2(Generator& g, const RenderConstants& rc,
+                                                                float* mono, int32_t frames, PointSource source) {
+    return renderBatches(g, rc, mono, frames, source);
+}
+#endif
+
+}  // namespace
+
 void renderGenerator(Generator& g, float* mono, int32_t frames) {
     const RenderConstants rc = renderConstants(g);
     resolveSlots(g);
@@ -403,15 +470,12 @@ void renderGenerator(Generator& g, float* mono, int32_t frames) {
     const PointSource source = plain ? PointSource::Plain
                                : prepareHarmonicSums(g, rc) ? PointSource::Sums
                                                             : PointSource::Direct;
-    double frequency = 0;
-    Batch b;
-    for (int32_t done = 0; done < frames; done += kBatchFrames) {
-        const int32_t count = std::min(frames - done, kBatchFrames);
-        float* out = mono + done;
-        stepSlots(g, count, done == 0, b);
-        runOscillators(g, rc, count, b, out, source);
-        frequency = b.frequency[count - 1];
-    }
+#ifdef KEL_AVX_DISPATCH
+    const double frequency = avx2Available() ? renderBatchesAvx2(g, rc, mono, frames, source)
+                                             : renderBatches(g, rc, mono, frames, source);
+#else
+    const double frequency = renderBatches(g, rc, mono, frames, source);
+#endif
     g.oscLevel[0] = g.slots[SlotOsc1Level].value;
     g.oscLevel[1] = g.slots[SlotOsc2Level].value;
     g.lastFrequency = toFloat(frequency);

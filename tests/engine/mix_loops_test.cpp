@@ -65,8 +65,8 @@ TEST(MixLoops, EveryVersionMatchesTheOneSampleStatement) {
         out = start;
         lanes::addScaled(out.data(), in.data(), gain, 2 * frames);
         EXPECT_TRUE(sameBits(out, scaled)) << "pairs, scaled, " << 2 * frames << " samples";
-#ifdef KEL_MIX_AVX
-        if (!avx::available()) continue;
+#ifdef KEL_AVX_DISPATCH
+        if (!avxAvailable()) continue;
         out = start;
         avx::mixMono(out.data(), in.data(), right, left, frames);
         EXPECT_TRUE(sameBits(out, mono)) << "AVX, mono, " << frames << " frames";

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/embedded_song.h"
+#include "engine/avx_dispatch.h"
 #include "engine/graph_tasks.h"
 #include "engine/offline_render.h"
 #include "engine/song_check.h"
@@ -148,6 +149,32 @@ TEST(ThreadedRender, RandomImagesAreTheSameOnSeveralThreads) {
             << "seed " << seed;
     }
 }
+
+#ifdef KEL_AVX_DISPATCH
+// The code built for AVX processors against the baseline code, which every
+// other x86-64 processor runs: the embedded song's intro and random images.
+TEST(ThreadedRender, AvxCodeGivesTheBaselineBytes) {
+    if (!avx2Available()) GTEST_SKIP() << "this processor has no AVX2";
+    struct Baseline {
+        Baseline() { allowAvx(false); }
+        ~Baseline() { allowAvx(true); }
+    };
+    auto baseline = [](const SongImage& image, uint64_t frames) {
+        const Baseline only;
+        EXPECT_FALSE(avxAvailable());
+        return render(image, frames, 1);
+    };
+    EXPECT_EQ(baseline(embeddedSong(), 441000), render(embeddedSong(), 441000, 1));
+    int rendered = 0;
+    for (uint32_t seed = 1; rendered < 40; ++seed) {
+        const std::vector<uint8_t> bytes = test::RandomSong(seed).make(test::RandomSong::Layout::Usual);
+        const SongImage image{bytes.data(), bytes.size()};
+        if (checkSong(image).found()) continue;
+        ++rendered;
+        ASSERT_EQ(baseline(image, 30000), render(image, 30000, 1)) << "seed " << seed;
+    }
+}
+#endif
 
 // Rows of every length against the 884-frame block: a row of several
 // blocks, rows of a few chunks to a block (a window then holds fewer
