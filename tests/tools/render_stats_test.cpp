@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
+
+#include "engine/avx_dispatch.h"
 
 namespace zul {
 namespace {
@@ -23,6 +26,37 @@ TEST(RenderStats, CallsAddUpToOnePassOverTheSamples) {
     const double squares = 9 + 16 + 10000 + 40000 + 2.0 * 32760 * 32760 + 25 + 32767.0 * 32767;
     EXPECT_EQ(stats.sumSquares, squares);
     EXPECT_DOUBLE_EQ(stats.rmsDbfs(), RenderStats::dbfs(std::sqrt(squares / 8)));
+}
+
+// Every sample value, -32768 included, over a length that leaves a tail
+// after the vector loop, by the vector code and the baseline code alike.
+TEST(RenderStats, LongCallsMatchASampleBySampleSum) {
+    std::vector<int16_t> samples;
+    for (int v = -32768; v <= 32767; v += 7) samples.push_back(static_cast<int16_t>(v));
+    samples.push_back(-32768);
+    double squares = 0;
+    uint64_t clipped = 0;
+    for (const int16_t v : samples) {
+        squares += static_cast<double>(v) * v;
+        clipped += std::abs(v) >= 32760;
+    }
+    auto stats = [&] {
+        RenderStats s;
+        s.add(samples.data(), samples.size());
+        return s;
+    };
+    std::vector<RenderStats> runs{stats()};
+#ifdef KEL_AVX_DISPATCH
+    kel::allowAvx(false);
+    runs.push_back(stats());
+    kel::allowAvx(true);
+#endif
+    for (const RenderStats& s : runs) {
+        EXPECT_EQ(s.peak, 32768);
+        EXPECT_EQ(s.clipped, clipped);
+        EXPECT_EQ(s.firstClipped, 0u);
+        EXPECT_EQ(s.sumSquares, squares);
+    }
 }
 
 TEST(RenderStats, SilenceHasNoLevel) {
