@@ -122,7 +122,7 @@ double harmonicSum(const float* table, uint32_t i, const float* w) {
 enum class PointSource { Plain, Sums, Direct };
 
 // Adds oscillator o of every voice to acc for one frame and advances its phases.
-KEL_FOLDED void oscillatorFrame(float (*phase)[kOscillators], const float (*phaseStep)[kOscillators],
+KEL_FOLDED void oscillatorFrame(float (*phase)[kOscillators], const double (*phaseStep)[kOscillators],
                                                    int voices, int o, const float* table, const double* sums,
                                                    const float* weights, PointSource source, double level,
                                                    float frequency, double& acc) {
@@ -132,7 +132,7 @@ KEL_FOLDED void oscillatorFrame(float (*phase)[kOscillators], const float (*phas
                          : source == PointSource::Sums ? sums[i]
                                                        : harmonicSum(table, i, weights);
         acc = acc + s * level;
-        phase[v][o] = toFloat(static_cast<double>(phase[v][o]) + static_cast<double>(phaseStep[v][o]) * frequency);
+        phase[v][o] = toFloat(static_cast<double>(phase[v][o]) + phaseStep[v][o] * frequency);
     }
 }
 
@@ -295,8 +295,13 @@ KEL_FOLDED void oscillatorPass(Generator& g, const RenderConstants& rc, int32_t 
                                float* mono, PointSource source, bool bypass, int voices) {
     Finisher finish(g);
     float out = g.filterOut, velocity = g.filterVelocity;
+    // Local copies, which the stores into mono cannot touch: the compiler
+    // keeps them in registers rather than load them again at every frame.
     float phase[kVoices][kOscillators];
     std::copy(&g.phase[0][0], &g.phase[0][0] + kVoices * kOscillators, &phase[0][0]);
+    double phaseStep[kVoices][kOscillators];
+    std::copy(&g.phaseStep[0][0], &g.phaseStep[0][0] + kVoices * kOscillators, &phaseStep[0][0]);
+    const bool combine = rc.combine, subtract = rc.subtract;
     const float* table0 = rc.table[0];
     const float* table1 = rc.table[1];
     const double* sums0 = g.harmonicSums[0].sums.get();
@@ -307,16 +312,16 @@ KEL_FOLDED void oscillatorPass(Generator& g, const RenderConstants& rc, int32_t 
         double acc = 0;
         // Without a table an oscillator contributes nothing and its phases stand still.
         if (table0)
-            oscillatorFrame(phase, g.phaseStep, voices, 0, table0, sums0, rc.weights, source,
+            oscillatorFrame(phase, phaseStep, voices, 0, table0, sums0, rc.weights, source,
                             b.slotValue[SlotOsc1Level][n], f1, acc);
         if (table1) {
             const double level = b.slotValue[SlotOsc2Level][n];
             const float f2 = toFloat(frequency * b.slotValue[SlotOsc2Pitch][n]);
             // Combined, the second oscillator sums on its own.
             const double first = toFloat(acc);
-            if (rc.combine) acc = 0;
-            oscillatorFrame(phase, g.phaseStep, voices, 1, table1, sums1, rc.weights, source, level, f2, acc);
-            if (rc.combine) acc = rc.subtract ? first - acc : first * acc * kRingScale;
+            if (combine) acc = 0;
+            oscillatorFrame(phase, phaseStep, voices, 1, table1, sums1, rc.weights, source, level, f2, acc);
+            if (combine) acc = subtract ? first - acc : first * acc * kRingScale;
         }
         if (!bypass) {
             const double c = b.cosine[n];
