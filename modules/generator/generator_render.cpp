@@ -37,6 +37,7 @@ struct Batch {
     // The slots' floats held as doubles: converted once, not at every use.
     double slotValue[kSlots][kBatchFrames];
     double frequency[kBatchFrames];  // the note's, after the glide
+    double pitch[kOscillators][kBatchFrames];  // each oscillator's: a float's value
     // The filter's cosine and resonance gain for each frame.
     double cosine[kBatchFrames];
     float gain[kBatchFrames];
@@ -107,10 +108,11 @@ double harmonicSum(const float* table, uint32_t i, const float* w) {
     return eighth + (seventh + s);
 }
 
-// The oscillator pass takes its choices (point source, filter bypass) as
-// arguments. Built for speed, it is inlined wherever they are constants, so
-// each choice gets its own copy with them folded in; built for size (the
-// Windows player), one copy decides as it goes. The arithmetic is the same.
+// The oscillator pass takes its choices (point source, filter bypass, the
+// second oscillator's part) as arguments. Built for speed, it is inlined
+// wherever they are constants, so each choice gets its own copy with them
+// folded in; built for size (the Windows player), one copy decides as it
+// goes. The arithmetic is the same.
 #ifdef __OPTIMIZE_SIZE__
 #define KEL_FOLDED inline
 #else
@@ -121,11 +123,15 @@ double harmonicSum(const float* table, uint32_t i, const float* w) {
 // harmonics), its harmonic sums, or the sum formed frame by frame.
 enum class PointSource { Plain, Sums, Direct };
 
+// What the second oscillator does: nothing (no table), add to the first, or
+// combine with it (ring or subtract).
+enum class Second { None, Adds, Combines };
+
 // Adds oscillator o of every voice to acc for one frame and advances its phases.
 KEL_FOLDED void oscillatorFrame(float (*phase)[kOscillators], const double (*phaseStep)[kOscillators],
                                                    int voices, int o, const float* table, const double* sums,
                                                    const float* weights, PointSource source, double level,
-                                                   float frequency, double& acc) {
+                                                   double frequency, double& acc) {
     for (int v = 0; v < voices; ++v) {
         const uint32_t i = wrappedIndex(static_cast<double>(phase[v][o]) * 2048.0, kWaveMask);
         const double s = source == PointSource::Plain  ? static_cast<double>(table[i])
@@ -210,6 +216,18 @@ void glidePass(Generator& g, const RenderConstants& rc, int32_t frames, Batch& b
     g.glideWeight = glideWeight;
 }
 
+// Each sounding oscillator's frequency for every frame of the batch: the
+// note's times its pitch slot, rounded to float. Oscillator 1's also sets
+// the filter's cutoff.
+void pitchPass(const RenderConstants& rc, int32_t frames, Batch& b) {
+    constexpr int pitchSlot[kOscillators] = {SlotOsc1Pitch, SlotOsc2Pitch};
+    for (int o = 0; o < rc.oscillatorCount; ++o) {
+        const double* slot = b.slotValue[pitchSlot[o]];
+        double* pitch = b.pitch[o];
+        for (int32_t n = 0; n < frames; ++n) pitch[n] = toFloat(b.frequency[n] * slot[n]);
+    }
+}
+
 // filterGain for the frames of the batch, several lanes at a time where the
 // processor has SSE2 (two) or AVX (four): each lane does the scalar
 // operations in their order, and square roots, divisions and conversions
@@ -281,8 +299,7 @@ void filterGains(const Generator& g, int32_t frames, Batch& b) {
 // has the bits of the frame before reuses its cosine.
 void filterCoefficients(Generator& g, const RenderConstants& rc, int32_t frames, Batch& b) {
     for (int32_t n = 0; n < frames; ++n) {
-        const float f1 = toFloat(b.frequency[n] * b.slotValue[SlotOsc1Pitch][n]);
-        const double angle = cutoffAngle(rc, b.slotValue[SlotCutoff][n], b.slotValue[SlotOsc1Level][n], f1);
+        const double angle = cutoffAngle(rc, b.slotValue[SlotCutoff][n], b.slotValue[SlotOsc1Level][n], b.pitch[0][n]);
         b.cosine[n] = g.lastCosine(angle, [](double a) { return std::cos(a); });
     }
     filterGains(g, frames, b);
@@ -292,7 +309,7 @@ void filterCoefficients(Generator& g, const RenderConstants& rc, int32_t frames,
 // then (unless bypassed) the filter, volume and declick, frame after frame,
 // into mono. Returns the last frame's F.
 KEL_FOLDED void oscillatorPass(Generator& g, const RenderConstants& rc, int32_t frames, Batch& b,
-                               float* mono, PointSource source, bool bypass, int voices) {
+                               float* mono, PointSource source, bool bypass, Second second, int voices) {
     Finisher finish(g);
     float out = g.filterOut, velocity = g.filterVelocity;
     // Local copies, which the stores into mono cannot touch: the compiler
@@ -301,27 +318,27 @@ KEL_FOLDED void oscillatorPass(Generator& g, const RenderConstants& rc, int32_t 
     std::copy(&g.phase[0][0], &g.phase[0][0] + kVoices * kOscillators, &phase[0][0]);
     double phaseStep[kVoices][kOscillators];
     std::copy(&g.phaseStep[0][0], &g.phaseStep[0][0] + kVoices * kOscillators, &phaseStep[0][0]);
-    const bool combine = rc.combine, subtract = rc.subtract;
+    const bool subtract = rc.subtract;
     const float* table0 = rc.table[0];
     const float* table1 = rc.table[1];
     const double* sums0 = g.harmonicSums[0].sums.get();
     const double* sums1 = g.harmonicSums[1].sums.get();
     for (int32_t n = 0; n < frames; ++n) {
-        const double frequency = b.frequency[n];
-        const float f1 = toFloat(frequency * b.slotValue[SlotOsc1Pitch][n]);
         double acc = 0;
         // Without a table an oscillator contributes nothing and its phases stand still.
         if (table0)
             oscillatorFrame(phase, phaseStep, voices, 0, table0, sums0, rc.weights, source,
-                            b.slotValue[SlotOsc1Level][n], f1, acc);
-        if (table1) {
-            const double level = b.slotValue[SlotOsc2Level][n];
-            const float f2 = toFloat(frequency * b.slotValue[SlotOsc2Pitch][n]);
+                            b.slotValue[SlotOsc1Level][n], b.pitch[0][n], acc);
+        if (second == Second::Adds) {
+            oscillatorFrame(phase, phaseStep, voices, 1, table1, sums1, rc.weights, source,
+                            b.slotValue[SlotOsc2Level][n], b.pitch[1][n], acc);
+        } else if (second == Second::Combines) {
             // Combined, the second oscillator sums on its own.
             const double first = toFloat(acc);
-            if (combine) acc = 0;
-            oscillatorFrame(phase, phaseStep, voices, 1, table1, sums1, rc.weights, source, level, f2, acc);
-            if (combine) acc = subtract ? first - acc : first * acc * kRingScale;
+            acc = 0;
+            oscillatorFrame(phase, phaseStep, voices, 1, table1, sums1, rc.weights, source,
+                            b.slotValue[SlotOsc2Level][n], b.pitch[1][n], acc);
+            acc = subtract ? first - acc : first * acc * kRingScale;
         }
         if (!bypass) {
             const double c = b.cosine[n];
@@ -335,21 +352,40 @@ KEL_FOLDED void oscillatorPass(Generator& g, const RenderConstants& rc, int32_t 
 }
 
 #ifndef __OPTIMIZE_SIZE__
-// The oscillator pass with the point source and the filter setting folded in.
+// The oscillator pass with the point source, the filter setting and the
+// second oscillator's part folded in.
+template <PointSource source, bool bypass>
+KEL_FOLDED void foldedSecond(Generator& g, const RenderConstants& rc, int32_t frames, Batch& b, float* mono,
+                             Second second, int voices) {
+    switch (second) {
+        case Second::None:
+            return oscillatorPass(g, rc, frames, b, mono, source, bypass, Second::None, voices);
+        case Second::Adds:
+            return oscillatorPass(g, rc, frames, b, mono, source, bypass, Second::Adds, voices);
+        case Second::Combines:
+            break;
+    }
+    return oscillatorPass(g, rc, frames, b, mono, source, bypass, Second::Combines, voices);
+}
+
+template <PointSource source>
+KEL_FOLDED void foldedBypass(Generator& g, const RenderConstants& rc, int32_t frames, Batch& b, float* mono,
+                             bool bypass, Second second, int voices) {
+    return bypass ? foldedSecond<source, true>(g, rc, frames, b, mono, second, voices)
+                  : foldedSecond<source, false>(g, rc, frames, b, mono, second, voices);
+}
+
 KEL_FOLDED void foldedPass(Generator& g, const RenderConstants& rc, int32_t frames, Batch& b, float* mono,
-                             PointSource source, bool bypass, int voices) {
+                           PointSource source, bool bypass, Second second, int voices) {
     switch (source) {
         case PointSource::Plain:
-            return bypass ? oscillatorPass(g, rc, frames, b, mono, PointSource::Plain, true, voices)
-                          : oscillatorPass(g, rc, frames, b, mono, PointSource::Plain, false, voices);
+            return foldedBypass<PointSource::Plain>(g, rc, frames, b, mono, bypass, second, voices);
         case PointSource::Sums:
-            return bypass ? oscillatorPass(g, rc, frames, b, mono, PointSource::Sums, true, voices)
-                          : oscillatorPass(g, rc, frames, b, mono, PointSource::Sums, false, voices);
+            return foldedBypass<PointSource::Sums>(g, rc, frames, b, mono, bypass, second, voices);
         case PointSource::Direct:
             break;
     }
-    return bypass ? oscillatorPass(g, rc, frames, b, mono, PointSource::Direct, true, voices)
-                  : oscillatorPass(g, rc, frames, b, mono, PointSource::Direct, false, voices);
+    return foldedBypass<PointSource::Direct>(g, rc, frames, b, mono, bypass, second, voices);
 }
 #endif
 
@@ -358,15 +394,17 @@ void runOscillators(Generator& g, const RenderConstants& rc, int32_t frames, Bat
                       PointSource source) {
     const bool bypass = rc.bypassFilter;
     const int voices = g.activeVoices <= kVoices ? g.activeVoices : kVoices;
+    const Second second = !rc.table[1] ? Second::None : rc.combine ? Second::Combines : Second::Adds;
     glidePass(g, rc, frames, b);
+    pitchPass(rc, frames, b);
     if (!bypass) filterCoefficients(g, rc, frames, b);
 #ifdef __OPTIMIZE_SIZE__
-    return oscillatorPass(g, rc, frames, b, mono, source, bypass, voices);
+    return oscillatorPass(g, rc, frames, b, mono, source, bypass, second, voices);
 #else
     // A single voice, the common case, has copies of its own, in which its
     // phases stay in registers from frame to frame.
-    if (voices == 1) return foldedPass(g, rc, frames, b, mono, source, bypass, 1);
-    return foldedPass(g, rc, frames, b, mono, source, bypass, voices);
+    if (voices == 1) return foldedPass(g, rc, frames, b, mono, source, bypass, second, 1);
+    return foldedPass(g, rc, frames, b, mono, source, bypass, second, voices);
 #endif
 }
 
