@@ -1,5 +1,6 @@
 #include "modules/effects/shaper.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/exact_math.h"
@@ -60,45 +61,55 @@ double cubic(double g, double x) {
     return kFullScale * (1.5 * u - (2.5 * g) * ((u * u) * u));
 }
 
-void shape(Shaper* s, float* mono, int32_t frames) {
+// The frames through one curve, curve(g, x) for gain g and input x (the
+// float itself, so that a pass-through keeps its bits). The LFO,
+// when on, moves g frame by frame; without it, g holds and the loop has no
+// chain from frame to frame, so the compiler makes vector code of it.
+template <typename Curve>
+void shapeFrames(Shaper* s, float* mono, int32_t frames, Curve curve) {
+    if (!s->lfoOn) {
+        const float g = s->gain;
+        for (int32_t n = 0; n < frames; ++n) mono[n] = curve(g, mono[n]);
+        return;
+    }
     const float* sine = waveTable(WaveSine);
     const double depth = static_cast<double>(s->gain) * s->lfoDepth;
-    float g = s->gain;
     for (int32_t n = 0; n < frames; ++n) {
-        if (s->lfoOn) {
-            // The LFO value of a frame comes from the phase before its advance.
-            g = toFloat(s->gain + depth * sine[wrappedIndex(s->lfoPhase, kWaveMask)]);
-            s->lfoPhase = toFloat(static_cast<double>(s->lfoPhase) + s->lfoStep);
-            if (s->lfoPhase >= kWavePoints) s->lfoPhase = toFloat(s->lfoPhase - static_cast<double>(kWavePoints));
-        }
-        const double x = mono[n];
-        switch (s->mode) {
+        // The LFO value of a frame comes from the phase before its advance.
+        const float g = toFloat(s->gain + depth * sine[wrappedIndex(s->lfoPhase, kWaveMask)]);
+        s->lfoPhase = toFloat(static_cast<double>(s->lfoPhase) + s->lfoStep);
+        if (s->lfoPhase >= kWavePoints) s->lfoPhase = toFloat(s->lfoPhase - static_cast<double>(kWavePoints));
+        mono[n] = curve(g, mono[n]);
+    }
+}
+
+void shape(Shaper* s, float* mono, int32_t frames) {
+    switch (s->mode) {
         case ModeGain:
-            mono[n] = toFloat(g * x);
-            break;
-        case ModeClip: {
-            const double v = g * x;
-            mono[n] = v > kFullScale ? 32760.0f : v < -kFullScale ? -32760.0f : toFloat(v);
-            break;
-        }
+            return shapeFrames(s, mono, frames, [](float g, float x) { return toFloat(g * static_cast<double>(x)); });
+        case ModeClip:
+            // Clamped without branches (audio crosses the limits at random):
+            // NaN passes through both comparisons, as it would through the ifs.
+            return shapeFrames(s, mono, frames, [](float g, float x) {
+                return toFloat(std::min(std::max(g * static_cast<double>(x), -kFullScale), kFullScale));
+            });
         case ModeFold:
-            mono[n] = toFloat(fold(g, x));
-            break;
+            return shapeFrames(s, mono, frames, [](float g, float x) { return toFloat(fold(g, x)); });
         case ModeCubic:
-            mono[n] = toFloat(cubic(g, x));
-            break;
+            return shapeFrames(s, mono, frames, [](float g, float x) { return toFloat(cubic(g, x)); });
         case ModeHold:
-            // g/8 captures per frame; g stays below 16, so at most two passes.
-            s->holdPhase = toFloat(s->holdPhase + g * 0.125);
-            while (s->holdPhase >= 1.0f) {
-                s->holdPhase = toFloat(s->holdPhase - 1.0);
-                s->heldSample = mono[n];
-            }
-            mono[n] = s->heldSample;
-            break;
+            return shapeFrames(s, mono, frames, [s](float g, float x) {
+                // g/8 captures per frame; g stays below 16, so at most two passes.
+                s->holdPhase = toFloat(s->holdPhase + g * 0.125);
+                while (s->holdPhase >= 1.0f) {
+                    s->holdPhase = toFloat(s->holdPhase - 1.0);
+                    s->heldSample = x;
+                }
+                return s->heldSample;
+            });
         default:
-            break;  // pass-through
-        }
+            // Pass-through; the LFO still runs.
+            return shapeFrames(s, mono, frames, [](float, float x) { return x; });
     }
 }
 
