@@ -297,11 +297,16 @@ void filterGains(const Generator& g, int32_t frames, Batch& b) {
 // frame loop: they depend on no filter state, and apart from the loop the
 // gains' square roots and divisions run as vector code. A frame whose angle
 // has the bits of the frame before reuses its cosine.
+//
+// The angles come first, all of them: the C library's cos reads the
+// floating-point control register on entry, which waits for every
+// floating-point operation before it, so each call should find none but
+// the last call's own.
 void filterCoefficients(Generator& g, const RenderConstants& rc, int32_t frames, Batch& b) {
-    for (int32_t n = 0; n < frames; ++n) {
-        const double angle = cutoffAngle(rc, b.slotValue[SlotCutoff][n], b.slotValue[SlotOsc1Level][n], b.pitch[0][n]);
-        b.cosine[n] = g.lastCosine(angle, [](double a) { return std::cos(a); });
-    }
+    double* angle = b.cosine;  // each replaced by its cosine below
+    for (int32_t n = 0; n < frames; ++n)
+        angle[n] = cutoffAngle(rc, b.slotValue[SlotCutoff][n], b.slotValue[SlotOsc1Level][n], b.pitch[0][n]);
+    for (int32_t n = 0; n < frames; ++n) b.cosine[n] = g.lastCosine(angle[n], [](double a) { return std::cos(a); });
     filterGains(g, frames, b);
 }
 
