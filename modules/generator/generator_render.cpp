@@ -298,10 +298,10 @@ void filterGains(const Generator& g, int32_t frames, Batch& b) {
 // gains' square roots and divisions run as vector code. A frame whose angle
 // has the bits of the frame before reuses its cosine.
 //
-// The angles come first, all of them: the C library's cos reads the
-// floating-point control register on entry, which waits for every
-// floating-point operation before it, so each call should find none but
-// the last call's own.
+// The angles come first, all of them: the C library's cos starts by reading
+// the floating-point control and status register, which stalls until the
+// floating-point work before it is done (a profile puts most of cos's time
+// there), so each call should find no work before it but the last call's.
 void filterCoefficients(Generator& g, const RenderConstants& rc, int32_t frames, Batch& b) {
     double* angle = b.cosine;  // each replaced by its cosine below
     for (int32_t n = 0; n < frames; ++n)
