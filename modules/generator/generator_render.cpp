@@ -172,7 +172,10 @@ inline double filterStep(float& out, float& velocity, double acc, double k, floa
     const double u = (acc - out) * k + velocity;
     velocity = toFloat(u);
     out = toFloat(u + out);
-    velocity = toFloat(gain * static_cast<double>(velocity));
+    // A product of two floats rounded to float: single-precision arithmetic
+    // gives these bits at once (the double product is exact), one step
+    // shorter on the chain from frame to frame.
+    velocity = gain * velocity;
     if (!std::isfinite(out) || !std::isfinite(velocity)) {
         out = 0;
         velocity = 0;
