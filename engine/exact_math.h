@@ -11,16 +11,39 @@
 
 namespace kel {
 
+// The low 32 bits (two's complement) of v rounded to nearest, ties to even,
+// for |v| >= 2^51, where v is a whole number or (below 2^52) a half;
+// infinities and NaN give 0. Worked out from v's bits: no call, so that the
+// loops that use it keep their values in registers.
+inline int32_t roundHalfEvenLow32Large(double v) {
+    uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    const int exponent = static_cast<int>((bits >> 52) & 0x7FF);
+    if (exponent == 0x7FF) return 0;
+    const uint64_t mantissa = (bits & 0x000FFFFFFFFFFFFFull) | 0x0010000000000000ull;
+    const int shift = exponent - 1075;  // v = +-mantissa * 2^shift, shift >= -1
+    uint64_t whole;
+    if (shift < 0) {
+        whole = mantissa >> 1;
+        if ((mantissa & 1) != 0 && (whole & 1) != 0) ++whole;  // a half: to even
+    } else {
+        whole = shift >= 32 ? 0 : mantissa << shift;  // wraps: only the low 32 bits count
+    }
+    uint32_t low = static_cast<uint32_t>(whole);
+    if (bits >> 63) low = 0u - low;
+    return static_cast<int32_t>(low);
+}
+
 // Rounds to nearest, ties to even, and returns the low 32 bits of the integer
 // (two's complement). On x86-64 by cvtsd2si, which rounds as the arithmetic
 // does (to nearest, ties to even) and gives INT64_MIN for whatever lies beyond
 // the int64 range, NaN included; elsewhere, below 2^51 in magnitude, by adding
-// 1.5 * 2^52. Other values are rounded with nearbyint (default mode: ties to
-// even) and reduced with fmod, both exact. NaN and infinities give 0.
+// 1.5 * 2^52. NaN and infinities give 0.
 inline int32_t roundHalfEvenLow32(double v) {
 #if defined(__x86_64__) && defined(__SSE2__)
     const int64_t rounded = _mm_cvtsd_si64(_mm_set_sd(v));
-    if (rounded != INT64_MIN) return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(rounded)));
+    if (rounded != INT64_MIN) [[likely]]
+        return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(rounded)));
 #else
     if (std::fabs(v) < 2251799813685248.0) {  // 2^51
         double shifted = v + 6755399441055744.0;  // 1.5 * 2^52
@@ -29,10 +52,7 @@ inline int32_t roundHalfEvenLow32(double v) {
         return static_cast<int32_t>(static_cast<uint32_t>(bits));
     }
 #endif
-    if (!std::isfinite(v)) return 0;
-    double r = std::fmod(std::nearbyint(v), 4294967296.0);
-    if (r < 0) r += 4294967296.0;
-    return static_cast<int32_t>(static_cast<uint32_t>(r));
+    return roundHalfEvenLow32Large(v);
 }
 
 // Table index of a phase: round half-even, keep the low bits selected by mask
