@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 namespace kel {
@@ -18,8 +19,16 @@ TEST(ExactMath, RoundsHalfToEvenForEveryMagnitude) {
                  // Around the int64 range: 2^63 - 1024, -2^63, 2^63, +-(2^70 + 2^18).
                  {9223372036854774784.0, -1024}, {-9223372036854775808.0, 0}, {9223372036854775808.0, 0},
                  {1180591620717411565568.0, 262144}, {-1180591620717411565568.0, -262144},
+                 // Halves between 2^51 and 2^52, ties to even.
+                 {2251799813685250.5, 2}, {2251799813685251.5, 4}, {-2251799813685250.5, -2},
                  {std::numeric_limits<double>::quiet_NaN(), 0}};
-    for (const Case& c : cases) EXPECT_EQ(roundHalfEvenLow32(c.in), c.out) << c.in;
+    for (const Case& c : cases) {
+        EXPECT_EQ(roundHalfEvenLow32(c.in), c.out) << c.in;
+        // The path for large values on its own, which x86-64 takes only beyond 2^63.
+        if (!(std::fabs(c.in) < 2251799813685248.0)) {
+            EXPECT_EQ(roundHalfEvenLow32Large(c.in), c.out) << c.in;
+        }
+    }
 }
 
 TEST(ExactMath, WrappedIndexKeepsLowBitsOfHugeAndNegativePhases) {
