@@ -9,11 +9,23 @@
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(_WIN32) && !defined(__OPTIMIZE_SIZE__)
 #define KEL_AVX_DISPATCH 1
 namespace kel {
-// The processor and the system run AVX (AVX2), and the code for it is allowed.
+// The processor and the system run AVX (AVX2; AVX-512 F and VL), and the
+// code for it is allowed.
 bool avxAvailable();
 bool avx2Available();
-// Allows the AVX code or keeps to the baseline code, for every thread;
-// allowed from the start.
-void allowAvx(bool allowed);
+bool avx512Available();
+// The widest code allowed, for every thread: the baseline's, AVX and AVX2,
+// or AVX-512 as well (from the start: whatever the processor runs).
+enum class VectorCode { Baseline, Avx2, Avx512 };
+void allowVectorCode(VectorCode widest);
 }  // namespace kel
+
+// The target of AVX-512 code: its 32 registers and three-operand encoding,
+// vector code no wider than 256 bits (which some processors run at a lower
+// clock otherwise; Clang's tuning keeps to that on its own).
+#ifdef __clang__
+#define KEL_AVX512_TARGET "avx512f,avx512vl"
+#else
+#define KEL_AVX512_TARGET "avx512f,avx512vl,prefer-vector-width=256"
+#endif
 #endif

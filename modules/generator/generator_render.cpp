@@ -500,11 +500,18 @@ namespace {
 }
 
 #ifdef KEL_AVX_DISPATCH
-// The same built for AVX2 processors, flattened so that everything it calls
-// is built for them too: three-operand instructions and wider fills and
-// copies, the same arithmetic.
+// The same built for AVX2 and for AVX-512 processors, flattened so that
+// everything it calls is built for them too: three-operand instructions,
+// wider fills and copies and (AVX-512) twice the registers, which the frame
+// loop's copies need; the same arithmetic.
 [[gnu::target("avx2"), gnu::flatten]] double renderBatchesAvx2(Generator& g, const RenderConstants& rc,
                                                                 float* mono, int32_t frames, PointSource source) {
+    return renderBatches(g, rc, mono, frames, source);
+}
+
+[[gnu::target(KEL_AVX512_TARGET), gnu::flatten]] double renderBatchesAvx512(Generator& g, const RenderConstants& rc,
+                                                                            float* mono, int32_t frames,
+                                                                            PointSource source) {
     return renderBatches(g, rc, mono, frames, source);
 }
 #endif
@@ -522,8 +529,9 @@ void renderGenerator(Generator& g, float* mono, int32_t frames) {
                                : prepareHarmonicSums(g, rc) ? PointSource::Sums
                                                             : PointSource::Direct;
 #ifdef KEL_AVX_DISPATCH
-    const double frequency = avx2Available() ? renderBatchesAvx2(g, rc, mono, frames, source)
-                                             : renderBatches(g, rc, mono, frames, source);
+    const double frequency = avx512Available() ? renderBatchesAvx512(g, rc, mono, frames, source)
+                             : avx2Available()   ? renderBatchesAvx2(g, rc, mono, frames, source)
+                                                 : renderBatches(g, rc, mono, frames, source);
 #else
     const double frequency = renderBatches(g, rc, mono, frames, source);
 #endif

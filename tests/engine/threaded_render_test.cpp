@@ -151,27 +151,34 @@ TEST(ThreadedRender, RandomImagesAreTheSameOnSeveralThreads) {
 }
 
 #ifdef KEL_AVX_DISPATCH
-// The code built for AVX processors against the baseline code, which every
-// other x86-64 processor runs: the embedded song's intro and random images.
-TEST(ThreadedRender, AvxCodeGivesTheBaselineBytes) {
-    if (!avx2Available()) GTEST_SKIP() << "this processor has no AVX2";
-    struct Baseline {
-        Baseline() { allowAvx(false); }
-        ~Baseline() { allowAvx(true); }
+// The code built for AVX2 and AVX-512 processors against the baseline code,
+// which every other x86-64 processor runs: the embedded song's intro and
+// random images.
+TEST(ThreadedRender, VectorCodeGivesTheBaselineBytes) {
+    std::vector<VectorCode> wider;
+    if (avx2Available()) wider.push_back(VectorCode::Avx2);
+    if (avx512Available()) wider.push_back(VectorCode::Avx512);
+    if (wider.empty()) GTEST_SKIP() << "this processor has no AVX2";
+    struct Only {
+        explicit Only(VectorCode widest) { allowVectorCode(widest); }
+        ~Only() { allowVectorCode(VectorCode::Avx512); }
     };
-    auto baseline = [](const SongImage& image, uint64_t frames) {
-        const Baseline only;
-        EXPECT_FALSE(avxAvailable());
+    auto renderWith = [](VectorCode widest, const SongImage& image, uint64_t frames) {
+        const Only only(widest);
         return render(image, frames, 1);
     };
-    EXPECT_EQ(baseline(embeddedSong(), 441000), render(embeddedSong(), 441000, 1));
+    const std::vector<int16_t> baseline = renderWith(VectorCode::Baseline, embeddedSong(), 441000);
+    for (const VectorCode code : wider)
+        EXPECT_EQ(renderWith(code, embeddedSong(), 441000), baseline) << "code " << static_cast<int>(code);
     int rendered = 0;
     for (uint32_t seed = 1; rendered < 40; ++seed) {
         const std::vector<uint8_t> bytes = test::RandomSong(seed).make(test::RandomSong::Layout::Usual);
         const SongImage image{bytes.data(), bytes.size()};
         if (checkSong(image).found()) continue;
         ++rendered;
-        ASSERT_EQ(baseline(image, 30000), render(image, 30000, 1)) << "seed " << seed;
+        const std::vector<int16_t> one = renderWith(VectorCode::Baseline, image, 30000);
+        for (const VectorCode code : wider)
+            ASSERT_EQ(renderWith(code, image, 30000), one) << "seed " << seed << ", code " << static_cast<int>(code);
     }
 }
 #endif

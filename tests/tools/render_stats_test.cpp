@@ -47,9 +47,9 @@ TEST(RenderStats, LongCallsMatchASampleBySampleSum) {
     };
     std::vector<RenderStats> runs{stats()};
 #ifdef KEL_AVX_DISPATCH
-    kel::allowAvx(false);
+    kel::allowVectorCode(kel::VectorCode::Baseline);
     runs.push_back(stats());
-    kel::allowAvx(true);
+    kel::allowVectorCode(kel::VectorCode::Avx512);
 #endif
     for (const RenderStats& s : runs) {
         EXPECT_EQ(s.peak, 32768);
