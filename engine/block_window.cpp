@@ -185,13 +185,12 @@ bool planNextBlock(WindowState& w, int chunkLimit, bool ahead);
 
 // Each thread takes the earliest task that nobody has taken and that is
 // ready, until every task is done: first among the modules it rendered
-// last, whose state is in its cache, then among all (two threads, full loop
-// of the embedded song: 1097 -> 1049 ms). The others leave when they find none
-// ready (the pool lets them in again), so the caller waits only for tasks
-// under way, never for a thread that was waiting. When the caller finds
-// none ready, it plans the next block into the window and takes its tasks,
-// rather than wait for a task that another thread holds, perhaps one the
-// machine is not running.
+// last, whose state is in its cache, then among all. The others leave when
+// they find none ready (the pool lets them in again), so the caller waits
+// only for tasks under way, never for a thread that was waiting. When the
+// caller finds none ready, it plans the next block into the window and
+// takes its tasks, rather than wait for a task that another thread holds,
+// perhaps one the machine is not running.
 void work(void* arg, int thread) {
     WindowState& w = *static_cast<WindowState*>(arg);
     int from = 0;  // chunks before it have every task taken
