@@ -14,7 +14,11 @@ namespace kel {
 // The low 32 bits (two's complement) of v rounded to nearest, ties to even,
 // for |v| >= 2^51, where v is a whole number or (below 2^52) a half;
 // infinities and NaN give 0. Worked out from v's bits: no call, so that the
-// loops that use it keep their values in registers.
+// loops that use it keep their values in registers. Built for size, one
+// copy serves them all.
+#ifdef __OPTIMIZE_SIZE__
+[[gnu::noinline]]
+#endif
 inline int32_t roundHalfEvenLow32Large(double v) {
     uint64_t bits;
     std::memcpy(&bits, &v, sizeof bits);

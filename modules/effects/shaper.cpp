@@ -83,34 +83,55 @@ void shapeFrames(Shaper* s, float* mono, int32_t frames, Curve curve) {
     }
 }
 
-void shape(Shaper* s, float* mono, int32_t frames) {
-    switch (s->mode) {
+// One sample through the curve of the mode.
+[[gnu::always_inline]] inline float shapeSample(Shaper* s, uint8_t mode, float g, float x) {
+    switch (mode) {
         case ModeGain:
-            return shapeFrames(s, mono, frames, [](float g, float x) { return toFloat(g * static_cast<double>(x)); });
+            return toFloat(g * static_cast<double>(x));
         case ModeClip:
             // Clamped without branches (audio crosses the limits at random):
-            // NaN passes through both comparisons, as it would through the ifs.
-            return shapeFrames(s, mono, frames, [](float g, float x) {
-                return toFloat(std::min(std::max(g * static_cast<double>(x), -kFullScale), kFullScale));
-            });
+            // NaN passes through both comparisons, as it would through ifs.
+            return toFloat(std::min(std::max(g * static_cast<double>(x), -kFullScale), kFullScale));
         case ModeFold:
-            return shapeFrames(s, mono, frames, [](float g, float x) { return toFloat(fold(g, x)); });
+            return toFloat(fold(g, x));
         case ModeCubic:
-            return shapeFrames(s, mono, frames, [](float g, float x) { return toFloat(cubic(g, x)); });
+            return toFloat(cubic(g, x));
         case ModeHold:
-            return shapeFrames(s, mono, frames, [s](float g, float x) {
-                // g/8 captures per frame; g stays below 16, so at most two passes.
-                s->holdPhase = toFloat(s->holdPhase + g * 0.125);
-                while (s->holdPhase >= 1.0f) {
-                    s->holdPhase = toFloat(s->holdPhase - 1.0);
-                    s->heldSample = x;
-                }
-                return s->heldSample;
-            });
+            // g/8 captures per frame; g stays below 16, so at most two passes.
+            s->holdPhase = toFloat(s->holdPhase + g * 0.125);
+            while (s->holdPhase >= 1.0f) {
+                s->holdPhase = toFloat(s->holdPhase - 1.0);
+                s->heldSample = x;
+            }
+            return s->heldSample;
         default:
-            // Pass-through; the LFO still runs.
-            return shapeFrames(s, mono, frames, [](float, float x) { return x; });
+            return x;  // pass-through; the LFO still runs
     }
+}
+
+// Built for speed, the loop has a copy for each mode, with the mode's curve
+// folded in; built for size (the Windows player), one copy decides at each
+// sample.
+void shape(Shaper* s, float* mono, int32_t frames) {
+#ifdef __OPTIMIZE_SIZE__
+    const uint8_t mode = s->mode;
+    shapeFrames(s, mono, frames, [s, mode](float g, float x) { return shapeSample(s, mode, g, x); });
+#else
+    switch (s->mode) {
+        case ModeGain:
+            return shapeFrames(s, mono, frames, [s](float g, float x) { return shapeSample(s, ModeGain, g, x); });
+        case ModeClip:
+            return shapeFrames(s, mono, frames, [s](float g, float x) { return shapeSample(s, ModeClip, g, x); });
+        case ModeFold:
+            return shapeFrames(s, mono, frames, [s](float g, float x) { return shapeSample(s, ModeFold, g, x); });
+        case ModeCubic:
+            return shapeFrames(s, mono, frames, [s](float g, float x) { return shapeSample(s, ModeCubic, g, x); });
+        case ModeHold:
+            return shapeFrames(s, mono, frames, [s](float g, float x) { return shapeSample(s, ModeHold, g, x); });
+        default:
+            return shapeFrames(s, mono, frames, [s](float g, float x) { return shapeSample(s, 0, g, x); });
+    }
+#endif
 }
 
 void render(Module* module, float* mono, int32_t frames, float*) {

@@ -38,7 +38,7 @@ std::vector<float> randomSamples(std::mt19937& random, size_t count) {
 }
 
 bool sameBits(const std::vector<float>& a, const std::vector<float>& b) {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0);
 }
 
 // Every version of the loops (the pairs of lanes, and AVX where the processor
