@@ -6,10 +6,10 @@
 // sample at a time.
 #pragma once
 #include <cstdint>
-#include <cstring>
 
 #include "engine/avx_dispatch.h"
 #include "engine/exact_math.h"
+#include "engine/lane_pairs.h"
 
 namespace kel::mix {
 
@@ -45,19 +45,9 @@ inline void mixStereo(float* out, const float* in, double right, double left, in
 
 #else
 
-using Float2 = float __attribute__((vector_size(8)));
-using Double2 = double __attribute__((vector_size(16)));
-
-inline Double2 widen(const float* pair) {
-    Float2 v;
-    std::memcpy(&v, pair, sizeof v);
-    return __builtin_convertvector(v, Double2);
-}
-
-inline void store(float* pair, Double2 v) {
-    const Float2 narrow = __builtin_convertvector(v, Float2);
-    std::memcpy(pair, &narrow, sizeof narrow);
-}
+using pairs::Double2;
+using pairs::store;
+using pairs::widen;
 
 inline void addScaled(float* to, const float* from, double g, int32_t frames) {
     const Double2 gain = {g, g};

@@ -9,16 +9,18 @@
 // side by side.
 #include <algorithm>
 #include <cmath>
-#if defined(__SSE2__) && !defined(__OPTIMIZE_SIZE__)
-#include <immintrin.h>
-#endif
 
 #include "engine/avx_dispatch.h"
 #include "engine/exact_math.h"
 #include "engine/float_constants.h"
+#include "engine/lane_pairs.h"
 #include "engine/player_state.h"
 #include "modules/generator/generator_ops.h"
 #include "modules/generator/synth_tables.h"
+
+#ifdef KEL_AVX_DISPATCH
+#include <immintrin.h>
+#endif
 
 namespace kel {
 
@@ -227,35 +229,38 @@ void pitchPass(const RenderConstants& rc, int32_t frames, Batch& b) {
     for (int o = 0; o < rc.oscillatorCount; ++o) {
         const double* slot = b.slotValue[pitchSlot[o]];
         double* pitch = b.pitch[o];
-        for (int32_t n = 0; n < frames; ++n) pitch[n] = toFloat(b.frequency[n] * slot[n]);
+        int32_t n = 0;
+#ifdef __wasm_simd128__
+        // Written in pairs: WebAssembly's compiler would round a vector of
+        // them to float one lane at a time.
+        for (; n + 2 <= frames; n += 2)
+            pairs::storeThroughFloat(pitch + n, pairs::load(b.frequency + n) * pairs::load(slot + n));
+#endif
+        for (; n < frames; ++n) pitch[n] = toFloat(b.frequency[n] * slot[n]);
     }
 }
 
-// filterGain for the frames of the batch, several lanes at a time where the
-// processor has SSE2 (two) or AVX (four): each lane does the scalar
-// operations in their order, and square roots, divisions and conversions
-// round the same either way. Each returns the frames it did, from the first.
-#if defined(__SSE2__) && !defined(__OPTIMIZE_SIZE__)
-int32_t filterGainsSse2(const Generator& g, int32_t frames, Batch& b) {
+// filterGain for the frames of the batch, several lanes at a time: two
+// where there are vector lanes (SSE2, WebAssembly's), four where the
+// processor has AVX. Each lane does the scalar operations in their order,
+// and square roots, divisions and conversions round the same either way.
+// Each returns the frames it did, from the first.
+#if !defined(__OPTIMIZE_SIZE__) && (defined(__SSE2__) || defined(__wasm_simd128__))
+#define KEL_GAIN_PAIRS
+int32_t filterGainsPairs(const Generator& g, int32_t frames, Batch& b) {
+    using pairs::Double2;
     const double* resonanceSlot = b.slotValue[SlotResonance];
-    const __m128d one = _mm_set1_pd(1.0), two = _mm_set1_pd(2.0), zero = _mm_setzero_pd();
-    const __m128d sqrt2 = _mm_set1_pd(kSqrt2), sign = _mm_set1_pd(-0.0);
-    const __m128d resonance = _mm_set1_pd(g.resonance);
+    const Double2 resonance = {g.resonance, g.resonance};
+    const Double2 one = {1.0, 1.0}, none = {0.0, 0.0};
     int32_t n = 0;
     for (; n + 2 <= frames; n += 2) {
-        const __m128d slot = _mm_loadu_pd(resonanceSlot + n);
-        const __m128d damping = _mm_cvtps_pd(_mm_cvtpd_ps(_mm_add_pd(_mm_mul_pd(slot, resonance), two)));
-        const __m128d cm1 = _mm_sub_pd(_mm_loadu_pd(b.cosine + n), one);
-        const __m128d t = _mm_cvtps_pd(_mm_cvtpd_ps(_mm_mul_pd(cm1, damping)));
-        const __m128d resonant = _mm_and_pd(_mm_cmpgt_pd(damping, zero), _mm_cmpneq_pd(t, zero));
-        const __m128d divisor = _mm_or_pd(_mm_and_pd(resonant, t), _mm_andnot_pd(resonant, one));
-        const __m128d cube = _mm_mul_pd(_mm_mul_pd(cm1, cm1), cm1);
-        const __m128d root = _mm_sqrt_pd(_mm_xor_pd(cube, sign));
-        const __m128d gain = _mm_div_pd(_mm_add_pd(_mm_mul_pd(sqrt2, root), t), divisor);
-        float lanes[4];
-        _mm_storeu_ps(lanes, _mm_cvtpd_ps(_mm_and_pd(resonant, gain)));
-        b.gain[n] = lanes[0];
-        b.gain[n + 1] = lanes[1];
+        const Double2 damping = pairs::throughFloat(pairs::load(resonanceSlot + n) * resonance + 2.0);
+        const Double2 cm1 = pairs::load(b.cosine + n) - 1.0;
+        const Double2 t = pairs::throughFloat(cm1 * damping);
+        const pairs::Mask2 resonant = (damping > 0.0) & (t != 0.0);
+        const Double2 root = pairs::squareRoots(-(cm1 * cm1 * cm1));
+        const Double2 gain = (kSqrt2 * root + t) / pairs::select(resonant, t, one);
+        pairs::store(b.gain + n, pairs::select(resonant, gain, none));
     }
     return n;
 }
@@ -288,9 +293,9 @@ int32_t filterGainsSse2(const Generator& g, int32_t frames, Batch& b) {
 void filterGains(const Generator& g, int32_t frames, Batch& b) {
     int32_t n = 0;
 #if defined(KEL_AVX_DISPATCH)
-    n = avxAvailable() ? filterGainsAvx(g, frames, b) : filterGainsSse2(g, frames, b);
-#elif defined(__SSE2__) && !defined(__OPTIMIZE_SIZE__)
-    n = filterGainsSse2(g, frames, b);
+    n = avxAvailable() ? filterGainsAvx(g, frames, b) : filterGainsPairs(g, frames, b);
+#elif defined(KEL_GAIN_PAIRS)
+    n = filterGainsPairs(g, frames, b);
 #endif
     const double* resonanceSlot = b.slotValue[SlotResonance];
     for (; n < frames; ++n) b.gain[n] = filterGain(b.cosine[n], damping(g, resonanceSlot[n]));
