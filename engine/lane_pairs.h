@@ -29,6 +29,17 @@ inline v128_t demote(Double2 v) {
     __asm__("local.get %1\n\tf32x4.demote_zero_f64x2\n\tlocal.set %0" : "=r"(r) : "r"((v128_t)v));
     return r;
 }
+
+// Both lanes rounded to float and widened again. Written out too: seeing
+// floats widened, the compiler would compare them as floats and then widen
+// the comparison's result lane by lane.
+inline Double2 demotePromote(Double2 v) {
+    v128_t r;
+    __asm__("local.get %1\n\tf32x4.demote_zero_f64x2\n\tf64x2.promote_low_f32x4\n\tlocal.set %0"
+            : "=r"(r)
+            : "r"((v128_t)v));
+    return (Double2)r;
+}
 #endif
 
 inline Double2 widen(const float* pair) {
@@ -57,7 +68,7 @@ inline void store(float* pair, Double2 v) {
 // convert to each other bit for bit by casts.)
 inline Double2 throughFloat(Double2 v) {
 #ifdef __wasm_simd128__
-    return (Double2)wasm_f64x2_promote_low_f32x4(demote(v));
+    return demotePromote(v);
 #else
     return __builtin_convertvector(__builtin_convertvector(v, Float2), Double2);
 #endif
