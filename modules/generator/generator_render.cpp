@@ -178,7 +178,10 @@ inline double filterStep(float& out, float& velocity, double acc, double k, floa
     // gives these bits at once (the double product is exact), one step
     // shorter on the chain from frame to frame.
     velocity = gain * velocity;
-    if (!std::isfinite(out) || !std::isfinite(velocity)) {
+    // Both finite exactly when x - x is 0 for both (inf - inf and NaN give
+    // NaN): two subtractions and an addition, where the library's test
+    // needs a mask and the infinity as constants.
+    if (!((out - out) + (velocity - velocity) == 0.0f)) {
         out = 0;
         velocity = 0;
     }
