@@ -7,6 +7,8 @@
 // one lane at a time (extract, convert, insert), even through the intrinsic
 // for its own instruction, which rounds both lanes at once: there that
 // instruction is written out.
+//
+// Casts between these vector types (and the platforms' own) keep the bits.
 #pragma once
 #include <cmath>
 #include <cstring>
@@ -64,8 +66,7 @@ inline void store(float* pair, Double2 v) {
 #endif
 }
 
-// Each lane rounded to float and held as a double again. (Vector types
-// convert to each other bit for bit by casts.)
+// Each lane rounded to float and held as a double again.
 inline Double2 throughFloat(Double2 v) {
 #ifdef __wasm_simd128__
     return demotePromote(v);
