@@ -271,8 +271,15 @@ async function openSong(bytes, name) {
 // Source that builds, as typed: heard at once (the editor shows a source
 // that does not build, and the song plays on).
 async function openBuilt(text, { again = false } = {}) {
+  const wasBroken = document.body.dataset.broken !== undefined;
   delete document.body.dataset.broken;
-  if (text === state.playedSource && !again) return say('');  // back to the song playing
+  document.body.dataset.builds = String(Number(document.body.dataset.builds ?? 0) + 1);
+  if (text === state.playedSource && !again) {
+    // Back to the song playing: the source's problem goes, any other message
+    // (a refused Play, say) stays.
+    if (wasBroken) say('');
+    return;
+  }
   state.playedSource = text;
   const problem = await openSong(new TextEncoder().encode(text), state.sourceName);
   if (problem) say(problem, true);

@@ -27,8 +27,10 @@ const WAIT_MS = 20000;
 let browser = null;
 
 
-async function openPage(url, beforeLoad) {
-  const page = await browser.newPage();
+// A page of the browser; in `context`, a context of its own (another visitor,
+// with nothing kept from the other pages).
+async function openPage(url, beforeLoad, context = browser) {
+  const page = await context.newPage();
   page.on('pageerror', (error) => console.error(`page error: ${error.message}`));
   if (beforeLoad) await page.evaluateOnNewDocument(beforeLoad);
   await page.goto(url);
@@ -132,7 +134,10 @@ async function dropFile(page, name, bytes) {
 }
 
 async function wrongRateIsRefused(url) {
-  // A browser that offers only 48,000 Hz.
+  // A browser that offers only 48,000 Hz, on a first visit: the source the
+  // first page kept would build meanwhile and say so. The message outlasts
+  // the editor's first build, which changes nothing that is heard.
+  const visitor = await browser.createBrowserContext();
   const page = await openPage(url, () => {
     const Real = AudioContext;
     window.AudioContext = class extends Real {
@@ -140,14 +145,15 @@ async function wrongRateIsRefused(url) {
         super({ ...options, sampleRate: 48000 });
       }
     };
-  });
+  }, visitor);
   await page.click('#play');
   await page.waitForFunction(() => document.getElementById('message').textContent !== '', { timeout: WAIT_MS });
+  await page.waitForSelector('body[data-builds]', { timeout: WAIT_MS });
   const message = await text(page, '#message');
   assert.match(message, /refused to play at 44,100 Hz \(it offered 48000 Hz\)/);
   assert.equal(await page.$eval('#play', (b) => b.disabled), false);
   console.log(`at another rate: "${message}"`);
-  await page.close();
+  await visitor.close();
 }
 
 await runInBrowser({ name: 'browser test', site, seconds: 240 }, async (host) => {
