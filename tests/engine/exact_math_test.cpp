@@ -21,9 +21,16 @@ TEST(ExactMath, RoundsHalfToEvenForEveryMagnitude) {
                  {1180591620717411565568.0, 262144}, {-1180591620717411565568.0, -262144},
                  // Halves between 2^51 and 2^52, ties to even.
                  {2251799813685250.5, 2}, {2251799813685251.5, 4}, {-2251799813685250.5, -2},
+                 // Where v + 1.5 * 2^52 leaves [2^52, 2^53): +-2^51, the halves beside them,
+                 // and -1.5 * 2^52 (a sum of 0).
+                 {2251799813685248.0, 0}, {-2251799813685248.0, 0}, {2251799813685247.5, 0},
+                 {2251799813685246.5, -2}, {-2251799813685248.5, 0}, {-2251799813685249.5, -2},
+                 {-6755399441055744.0, 0}, {-6755399441055745.0, -1},
                  {std::numeric_limits<double>::quiet_NaN(), 0}};
     for (const Case& c : cases) {
         EXPECT_EQ(roundHalfEvenLow32(c.in), c.out) << c.in;
+        // The path taken where there is no cvtsd2si (WebAssembly, 32-bit x86).
+        EXPECT_EQ(roundHalfEvenLow32Portable(c.in), c.out) << c.in;
         // The path for large values on its own, which x86-64 takes only beyond 2^63.
         if (!(std::fabs(c.in) < 2251799813685248.0)) {
             EXPECT_EQ(roundHalfEvenLow32Large(c.in), c.out) << c.in;
