@@ -69,7 +69,10 @@ const state = {
   rows: null,     // the source's pattern rows (see source_rows.js); null for an image
   marked: '',     // the rows marked in the editor, as text
   position: 0,    // the order position being played
-  playedSource: null,  // the source text of the song playing, if it has one
+  // The source text of the song playing, if it has one. The empty text the
+  // editor starts with may build before the embedded song's source is in:
+  // that build is no edit.
+  playedSource: '',
 };
 
 const timeline = createTimeline($('timeline-place'), {
