@@ -70,8 +70,8 @@ const state = {
   marked: '',     // the rows marked in the editor, as text
   position: 0,    // the order position being played
   // The source text of the song playing, if it has one. The empty text the
-  // editor starts with may build before the embedded song's source is in:
-  // that build is no edit.
+  // editor starts with builds too when the embedded song's source is slow to
+  // come: no edit.
   playedSource: '',
 };
 
@@ -274,6 +274,9 @@ async function openSong(bytes, name) {
 // Source that builds, as typed: heard at once (the editor shows a source
 // that does not build, and the song plays on).
 async function openBuilt(text, { again = false } = {}) {
+  // The editor's text has moved on since this build (startup puts the
+  // embedded song's source in): the newer text's own build follows.
+  if (text !== editor.text) return;
   const wasBroken = document.body.dataset.broken !== undefined;
   delete document.body.dataset.broken;
   document.body.dataset.builds = String(Number(document.body.dataset.builds ?? 0) + 1);
