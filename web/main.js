@@ -255,6 +255,12 @@ function showRendered({ levels, clipped }) {
   master.setClipped(clipped);
 }
 
+// Counts on the body what the page's own tests wait for: the songs opened
+// (data-edits) and the editor's builds taken up (data-builds).
+function countForTests(name) {
+  document.body.dataset[name] = String(Number(document.body.dataset[name] ?? 0) + 1);
+}
+
 // Opens song bytes (image or source; null: the embedded song) in the
 // transport: the first song or an edit of the playing one. Returns the
 // problem, or '' with the warnings shown.
@@ -266,7 +272,7 @@ async function openSong(bytes, name) {
   page.song.textContent = name;
   // Warnings say where the song will not sound as written: they stay in view.
   say([`${name} loaded.`, ...opened.warnings].join('\n'), opened.warnings.length > 0);
-  document.body.dataset.edits = String(Number(document.body.dataset.edits ?? 0) + 1);
+  countForTests('edits');
   if (bytes) scheduleLevels(bytes, name);
   return '';
 }
@@ -279,7 +285,7 @@ async function openBuilt(text, { again = false } = {}) {
   if (text !== editor.text) return;
   const wasBroken = document.body.dataset.broken !== undefined;
   delete document.body.dataset.broken;
-  document.body.dataset.builds = String(Number(document.body.dataset.builds ?? 0) + 1);
+  countForTests('builds');
   if (text === state.playedSource && !again) {
     // Back to the song playing: the source's problem goes, any other message
     // (a refused Play, say) stays.
