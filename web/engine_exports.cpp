@@ -269,10 +269,13 @@ EMSCRIPTEN_KEEPALIVE void kel_choose(uint32_t size) {
 
 // Whether the song as heard now has a state saved at the start of the order
 // position where song frame `frame` lies, so that a stream reaches it at once.
+// A song without positions (an empty one, while it is being written) has
+// nothing to reach.
 EMSCRIPTEN_KEEPALIVE int32_t kel_saved(double frame) {
     if (!gSession) return 0;
     const zul::SnapshotCache& cache = *gSession->cache();
     const zul::HeardSong& heard = gSession->heard();
+    if (heard.header.orderLength == 0) return 1;
     const uint64_t positionFrames = uint64_t{kel::kPatternRows} * static_cast<uint64_t>(heard.rowFrames);
     const uint64_t position = songFrameOf(frame) / positionFrames % heard.header.orderLength;
     return cache.has(cache.pointOf(static_cast<uint32_t>(position)));

@@ -129,15 +129,17 @@ function showCredits() {
   $('credits').textContent = body;
 }
 
+// The place of song frame `frame`: { position, row }, position -1 in a song
+// without positions (one being written), which plays nothing.
 function showPosition(frame) {
   const song = state.song;
   const rowFrames = song ? Math.floor((SAMPLE_RATE * 60) / song.tempo) : 1;
   const rows = song ? song.orderLength * ROWS_PER_PATTERN : 1;
-  const row = Math.floor(frame / rowFrames) % rows;
+  const row = rows > 0 ? Math.floor(frame / rowFrames) % rows : 0;
   const loopFrames = rows * rowFrames;
-  page.time.textContent = `${clockText(frame % loopFrames)} / ${clockText(loopFrames)}`;
-  const position = Math.floor(row / ROWS_PER_PATTERN);
-  page.where.textContent = `position ${position}/${song?.orderLength ?? 0} row ${String(row % ROWS_PER_PATTERN).padStart(2, '0')}`;
+  page.time.textContent = `${clockText(loopFrames > 0 ? frame % loopFrames : 0)} / ${clockText(loopFrames)}`;
+  const position = rows > 0 ? Math.floor(row / ROWS_PER_PATTERN) : -1;
+  page.where.textContent = `position ${Math.max(position, 0)}/${song?.orderLength ?? 0} row ${String(row % ROWS_PER_PATTERN).padStart(2, '0')}`;
   return { position, row: row % ROWS_PER_PATTERN };
 }
 
@@ -293,7 +295,11 @@ async function openBuilt(text, { again = false } = {}) {
     return;
   }
   state.playedSource = text;
-  const problem = await openSong(new TextEncoder().encode(text), state.sourceName);
+  // Text with no song in it yet (nothing, or comments alone) builds to an
+  // empty song, but as bytes it would be read as an image: its image goes.
+  const source = new TextEncoder().encode(text);
+  const bytes = engine.isSource(source) ? source : (editor.build().image ?? source);
+  const problem = await openSong(bytes, state.sourceName);
   if (problem) say(problem, true);
 }
 

@@ -8,8 +8,10 @@
 // - a loop dragged over positions repeats exactly (zul render --from --to);
 // - solo from the module graph equals zul render --solo;
 // - Stop leaves no position or meter lit; no sideways scroll at 360 px;
-// - a Sampler's missing sound is warned as zul warns; an engine that does
-//   not load leaves a sentence and no buttons.
+// - a Sampler's missing sound is warned as zul warns; songs without
+//   positions (an empty text, comments alone) play silence, and the song
+//   after them plays; an engine that does not load leaves a sentence and
+//   no buttons.
 // Measures the time from an edit to the new song heard (20 edits at late
 // positions), the worker's render speed and the worklet's worst block, and
 // leaves screenshots in build/web/screenshots.
@@ -380,6 +382,44 @@ async function missingSoundWarned(page) {
   console.log(`a Sampler without its sound: "${warning}"`);
 }
 
+// A song written from nothing: the empty text, comments alone and a tempo
+// alone are songs without positions, opened and heard as silence; the song
+// that follows them plays again.
+async function songsWithoutPositions(page) {
+  const errors = [];
+  const onError = (error) => errors.push(error.message);
+  page.on('pageerror', onError);
+  await page.click('#play');
+  const shown = () => page.evaluate(() => ({
+    message: document.getElementById('message').textContent,
+    song: document.getElementById('song').textContent,
+    time: document.getElementById('time').textContent,
+  }));
+  const typed = async (text) => {
+    const edits = await page.evaluate(() => Number(document.body.dataset.edits ?? 0));
+    await typeSource(page, text);
+    try {
+      await page.waitForFunction((n) => Number(document.body.dataset.edits) > n, { timeout: WAIT_MS }, edits);
+    } catch {
+      assert.fail(`${JSON.stringify(text)} was not opened: "${(await shown()).message}"`);
+    }
+  };
+  for (const text of ['', '# a song to come\n', 'tempo 580\n']) {
+    await typed(text);
+    await new Promise((resolve) => setTimeout(resolve, 500));  // played a while
+    const { message, song, time } = await shown();
+    assert.equal(message, `${song} loaded.`, JSON.stringify(text));
+    assert.equal(time, '0:00.0 / 0:00.0', JSON.stringify(text));
+  }
+  await typed(readFileSync(sourcePath, 'utf8'));
+  await page.waitForFunction(() => !document.getElementById('time').textContent.startsWith('0:00.0'), { timeout: WAIT_MS });
+  const after = await shown();
+  assert.equal(after.message, `${after.song} loaded.`);
+  assert.deepEqual(errors, []);
+  page.off('pageerror', onError);
+  console.log(`songs without positions: "${after.song} loaded.", silence, then the song plays on (${after.time})`);
+}
+
 // An engine that does not load: a sentence, and no button that does nothing.
 async function engineMissing(url) {
   const page = await browser.newPage();
@@ -435,6 +475,7 @@ await runInBrowser({
   await stopLeavesNothingLit(page);
   await narrow(page);
   await missingSoundWarned(page);
+  await songsWithoutPositions(page);
   await engineMissing(url);
   console.log(`screenshots: ${shots}`);
 });

@@ -143,6 +143,10 @@ export function createTimeline(parent, { onPlayFrom, onLoop, onClearLoop, onTogg
       levelCanvas.setAttribute('aria-label', 'level per position: not rendered yet');
       return;
     }
+    if (levels.length === 0) {
+      levelCanvas.setAttribute('aria-label', 'level per position: the song has no positions');
+      return;
+    }
     g.fillStyle = '#d9a441';
     // From LEVEL_RANGE_DB below the song's loudest position to it: a song's
     // positions differ by a few dB, which a scale down to silence hides.
