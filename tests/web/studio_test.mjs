@@ -435,6 +435,26 @@ async function engineMissing(url) {
   await page.close();
 }
 
+// The position playing, once the strip has moved to it, is in view beside
+// the lane names and not under them.
+async function playingColumnInView(page) {
+  const playing = await page.$eval('.timeline .position.playing', (b) => Number(b.textContent));
+  await page.$eval('.timeline-scroll', (s) => (s.scrollLeft = 0));
+  await page.waitForFunction((p) => Number(document.querySelector('.timeline .position.playing')?.textContent) !== p,
+                             { timeout: WAIT_MS }, playing);
+  const { button, names, strip } = await page.evaluate(() => {
+    const box = (element) => element.getBoundingClientRect().toJSON();
+    return {
+      button: box(document.querySelector('.timeline .position.playing')),
+      names: box(document.querySelector('.timeline .lane-name')),
+      strip: box(document.querySelector('.timeline-scroll')),
+    };
+  });
+  assert.ok(button.left >= names.right && button.right <= strip.right,
+            `the playing position (${button.left}-${button.right} px) is not in view beside the names (to ${names.right} px, strip to ${strip.right} px)`);
+  console.log(`${Math.round(strip.width)} px wide: the playing position is in view beside the lane names`);
+}
+
 async function narrow(page) {
   for (const width of [360, 320]) {
     await page.setViewport({ width, height: 800 });
@@ -469,6 +489,7 @@ await runInBrowser({
   await page.setViewport({ width: 390, height: 844 });
   await new Promise((resolve) => setTimeout(resolve, 500));
   await page.evaluate(() => window.scrollTo(0, 0));
+  await playingColumnInView(page);
   await page.screenshot({ path: join(shots, 'studio-390x844.png') });
   await page.screenshot({ path: join(shots, 'studio-390x844-full.png'), fullPage: true });
   await page.setViewport({ width: 1280, height: 800 });

@@ -167,10 +167,14 @@ export function createTimeline(parent, { onPlayFrom, onLoop, onClearLoop, onTogg
     playing = position;
     if (playing < 0) return;
     for (const element of columns[playing] ?? []) element.classList.add('playing');
+    // Kept in view right of the lane names, which stay over the strip's
+    // left edge as it scrolls (a third of a narrow screen's width).
     const button = positionButtons[playing];
-    const left = button.offsetLeft - scroller.clientWidth / 3;
-    if (button.offsetLeft < scroller.scrollLeft + 80 || button.offsetLeft > scroller.scrollLeft + scroller.clientWidth - 40)
-      scroller.scrollLeft = Math.max(0, left);
+    const names = grid.firstElementChild.offsetWidth;
+    const shown = scroller.clientWidth - names;
+    const left = button.offsetLeft - names - scroller.scrollLeft;
+    if (left < 0 || left + button.offsetWidth > shown)
+      scroller.scrollLeft = Math.max(0, button.offsetLeft - names - shown / 3);
   }
 
   function setLoop(loop) {
