@@ -8,6 +8,7 @@
 // - a loop dragged over positions repeats exactly (zul render --from --to);
 // - solo from the module graph equals zul render --solo;
 // - Stop leaves no position or meter lit; no sideways scroll at 360 px;
+//   the module graph's route labels lie apart;
 // - a Sampler's missing sound is warned as zul warns; songs without
 //   positions (an empty text, comments alone) play silence, and the song
 //   after them plays; an engine that does not load leaves a sentence and
@@ -455,6 +456,19 @@ async function playingColumnInView(page) {
   console.log(`${Math.round(strip.width)} px wide: the playing position is in view beside the lane names`);
 }
 
+// The module graph's route labels: each beside its own arrow, none over another.
+async function graphLabelsApart(page) {
+  const labels = await page.$$eval('.route-label', (all) =>
+    all.map((label) => ({ text: label.textContent, ...label.getBoundingClientRect().toJSON() })));
+  assert.ok(labels.length > 0, 'route labels');
+  const over = [];
+  labels.forEach((a, i) => labels.slice(i + 1).forEach((b) => {
+    if (a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom) over.push(`"${a.text}" and "${b.text}"`);
+  }));
+  assert.deepEqual(over, [], 'route labels over each other');
+  console.log(`module graph: ${labels.length} route labels, none over another`);
+}
+
 async function narrow(page) {
   for (const width of [360, 320]) {
     await page.setViewport({ width, height: 800 });
@@ -473,6 +487,7 @@ await runInBrowser({
   const url = host.url;
 
   const page = await openStudio(url);
+  await graphLabelsApart(page);
   await renderSpeed(page);
   await clickPlaysFrom(page);
   const edited = await editWhilePlaying(page);

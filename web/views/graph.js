@@ -8,6 +8,10 @@ import { toggleName } from './song_structure.js';
 const BOX_WIDTH = 132;
 const BOX_HEIGHT = 58;
 const COLUMN_GAP = 56;
+// Before the master: room for the master routes' longer labels (gain and pan).
+const MASTER_GAP = 56;
+// Between the ends of two routes into one box, at least.
+const LABEL_SPACING = 12;
 const ROW_GAP = 14;
 const METER_FLOOR_DB = -48;
 const SVG = 'http://www.w3.org/2000/svg';
@@ -53,9 +57,21 @@ export function createGraph(parent, { onToggle, onReveal }) {
       rows.set(column, row + 1);
       return { x: column * (BOX_WIDTH + COLUMN_GAP), y: row * (BOX_HEIGHT + ROW_GAP) };
     });
-    const masterPlace = { x: (deepest + 1) * (BOX_WIDTH + COLUMN_GAP), y: 0 };
+    // Each route ends at its own point of its box's left side (in route
+    // order), so that neither the arrows nor their labels fall on each other;
+    // the master reaches down the whole graph, with room for all of its.
+    const inputs = new Map();  // destination (-1: master) -> its routes
+    for (const route of song.routes) inputs.set(route.destination, [...(inputs.get(route.destination) ?? []), route]);
+    const masterRoutes = inputs.get(-1)?.length ?? 0;
+    const height = Math.max(BOX_HEIGHT, (masterRoutes + 1) * LABEL_SPACING,
+                            ...[...rows.values()].map((n) => n * (BOX_HEIGHT + ROW_GAP) - ROW_GAP));
+    const masterPlace = { x: (deepest + 1) * (BOX_WIDTH + COLUMN_GAP) + MASTER_GAP, y: 0, height };
     const width = masterPlace.x + 90;
-    const height = Math.max(BOX_HEIGHT, ...[...rows.values()].map((n) => n * (BOX_HEIGHT + ROW_GAP)));
+    const endOf = (route) => {
+      const to = route.destination >= 0 ? place[route.destination] : masterPlace;
+      const into = inputs.get(route.destination);
+      return { x: to.x, y: to.y + ((to.height ?? BOX_HEIGHT) * (into.indexOf(route) + 1)) / (into.length + 1) };
+    };
     canvas.style.width = `${width}px`;
     canvas.style.height = `${height}px`;
 
@@ -68,11 +84,9 @@ export function createGraph(parent, { onToggle, onReveal }) {
     canvas.append(svg);
     for (const route of song.routes) {
       const from = place[route.source];
-      const to = route.destination >= 0 ? place[route.destination] : masterPlace;
       const x1 = from.x + BOX_WIDTH;
       const y1 = from.y + BOX_HEIGHT / 2;
-      const x2 = to.x;
-      const y2 = to.y + BOX_HEIGHT / 2;
+      const { x: x2, y: y2 } = endOf(route);
       const line = document.createElementNS(SVG, 'path');
       const bend = Math.max(20, (x2 - x1) / 2);
       line.setAttribute('d', `M${x1},${y1} C${x1 + bend},${y1} ${x2 - bend},${y2} ${x2},${y2}`);
@@ -130,6 +144,7 @@ export function createGraph(parent, { onToggle, onReveal }) {
     masterBox.className = 'module master-box';
     masterBox.style.left = `${masterPlace.x}px`;
     masterBox.style.top = `${masterPlace.y}px`;
+    masterBox.style.height = `${masterPlace.height}px`;
     masterBox.textContent = 'master';
     canvas.append(masterBox);
   }
