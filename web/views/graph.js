@@ -10,8 +10,8 @@ const BOX_HEIGHT = 58;
 const COLUMN_GAP = 56;
 // Before the master: room for the master routes' longer labels (gain and pan).
 const MASTER_GAP = 56;
-// Between the ends of two routes into one box, at least.
-const LABEL_SPACING = 12;
+// The master is tall enough to give each route into it this much of its side.
+const MASTER_ROUTE_SPACING = 12;
 const ROW_GAP = 14;
 const METER_FLOOR_DB = -48;
 const SVG = 'http://www.w3.org/2000/svg';
@@ -63,7 +63,7 @@ export function createGraph(parent, { onToggle, onReveal }) {
     const inputs = new Map();  // destination (-1: master) -> its routes
     for (const route of song.routes) inputs.set(route.destination, [...(inputs.get(route.destination) ?? []), route]);
     const masterRoutes = inputs.get(-1)?.length ?? 0;
-    const height = Math.max(BOX_HEIGHT, (masterRoutes + 1) * LABEL_SPACING,
+    const height = Math.max(BOX_HEIGHT, (masterRoutes + 1) * MASTER_ROUTE_SPACING,
                             ...[...rows.values()].map((n) => n * (BOX_HEIGHT + ROW_GAP) - ROW_GAP));
     const masterPlace = { x: (deepest + 1) * (BOX_WIDTH + COLUMN_GAP) + MASTER_GAP, y: 0, height };
     const width = masterPlace.x + 90;
