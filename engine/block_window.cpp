@@ -20,7 +20,6 @@ namespace {
 // for, see planNextBlock), and they go on with that.
 constexpr int kStartChunks = 8;
 constexpr int kChunks = 32;
-constexpr double kRegroupRatio = 1.1;
 
 struct Chunk {
     int32_t frames = 0;
@@ -71,16 +70,7 @@ struct WindowState {
     uint8_t muted[kMaxModules] = {};  // the sequencer's mute states, as far as it has planned
     uint8_t own[kMaxModules] = {};    // each module's flags as of its last render
     std::atomic<float> nanosecondsPerFrame[kMaxModules] = {};  // by each render, for the plans
-    // Modules joined by routes other than to the master make a group, whose
-    // samples pass between them. Each window gives every group to a thread
-    // (see shareGroups), which takes its tasks first: a module's state and
-    // its inputs' samples then stay in one core's cache.
-    int16_t group[kMaxModules] = {};
-    int groupCount = 0;
-    int16_t groupOwner[kMaxModules + 1] = {};  // each group's thread, then the master mixes'
-    int16_t owner[kMaxModules] = {};           // each module's thread in the window
-    int16_t mixOwner = 0;                      // the thread of the window's master mixes
-    std::atomic<float> mixNanosecondsPerFrame{0};
+    std::atomic<int16_t> lastThread[kMaxModules] = {};  // the thread that rendered each last (a hint)
 
     std::unique_ptr<float[]> mono[kMaxModules];    // kChunks chunks each
     std::unique_ptr<float[]> stereo[kMaxModules];
@@ -174,13 +164,9 @@ void renderTask(WindowState& w, int c, int i) {
 // The master mix of chunk c, converted to PCM.
 void mixTask(WindowState& w, int c) {
     const Chunk& chunk = w.chunk[c];
-    const double start = w.runner.nanoseconds ? w.runner.nanoseconds() : 0;
     float* out = w.mix.get() + 2 * static_cast<size_t>(c) * w.blockFrames;
     chunk_graph::mixRoutes(*w.player, ChunkBuffers{w, c}, out, 0, chunk.frames);
     if (chunk.target) convertFrames(out, w.player->masterGain, chunk.target, chunk.frames);
-    if (w.runner.nanoseconds)
-        w.mixNanosecondsPerFrame.store(static_cast<float>((w.runner.nanoseconds() - start) / chunk.frames),
-                                       std::memory_order_relaxed);
 }
 
 void runTask(WindowState& w, int c, int i) {
@@ -198,12 +184,13 @@ void runTask(WindowState& w, int c, int i) {
 bool planNextBlock(WindowState& w, int chunkLimit, bool ahead);
 
 // Each thread takes the earliest task that nobody has taken and that is
-// ready, until every task is done: first among its own (see shareGroups),
-// then among all. The others leave when they find none ready (the pool lets
-// them in again), so the caller waits only for tasks under way, never for a
-// thread that was waiting. When the caller finds none ready, it plans the
-// next block into the window and takes its tasks, rather than wait for a
-// task that another thread holds, perhaps one the machine is not running.
+// ready, until every task is done: first among the modules it rendered
+// last, whose state is in its cache, then among all. The others leave when
+// they find none ready (the pool lets them in again), so the caller waits
+// only for tasks under way, never for a thread that was waiting. When the
+// caller finds none ready, it plans the next block into the window and
+// takes its tasks, rather than wait for a task that another thread holds,
+// perhaps one the machine is not running.
 void work(void* arg, int thread) {
     WindowState& w = *static_cast<WindowState*>(arg);
     int from = 0;  // chunks before it have every task taken
@@ -220,11 +207,15 @@ void work(void* arg, int thread) {
                     continue;
                 }
                 for (int i = 0; i < tasks && !ran; ++i) {
-                    const int owner = i < tasks - 1 ? w.owner[w.chunk[c].tasks.module[i]] : w.mixOwner;
-                    if (pass == 0 && owner != thread) continue;
+                    if (pass == 0 && i < tasks - 1 &&
+                        w.lastThread[w.chunk[c].tasks.module[i]].load(std::memory_order_relaxed) != thread)
+                        continue;
                     if (w.claimed[c][i].load(std::memory_order_relaxed) || !ready(w, c, i)) continue;
                     if (w.claimed[c][i].exchange(1, std::memory_order_acq_rel)) continue;
                     w.claimedInChunk[c].fetch_add(1, std::memory_order_relaxed);
+                    if (i < tasks - 1)
+                        w.lastThread[w.chunk[c].tasks.module[i]].store(static_cast<int16_t>(thread),
+                                                                      std::memory_order_relaxed);
                     runTask(w, c, i);
                     ran = true;
                 }
@@ -235,44 +226,6 @@ void work(void* arg, int thread) {
         idlePolls = ran ? 0 : idlePolls + 1;
         if (!ran) w.runner.idle(idlePolls);
     }
-}
-
-// Gives each group of modules, and the master mixes as one more, to a
-// thread by the costs they had last: the costliest first, each to the
-// thread with the least so far. Each thread then finds the state and the
-// samples of its own tasks in its own cache: the master mix reads every
-// module's samples, but the modules no longer pass theirs from core to core
-// (two threads, embedded song: the tasks' time over one thread's falls from
-// 15 % to 5 %). The groups stay where they are unless that leaves a thread
-// with kRegroupRatio times what the new sharing would, since a group that
-// moves takes its state along.
-void shareGroups(WindowState& w) {
-    const int modules = w.player->header.moduleCount;
-    const int threads = std::min(w.runner.threads, kMaxModules);
-    double cost[kMaxModules + 1] = {};
-    for (int k = 0; k < modules; ++k) cost[w.group[k]] += w.nanosecondsPerFrame[k].load(std::memory_order_relaxed);
-    const int mixGroup = w.groupCount;  // the master mix, as one more group
-    cost[mixGroup] = w.mixNanosecondsPerFrame.load(std::memory_order_relaxed);
-    int16_t order[kMaxModules + 1];
-    for (int g = 0; g <= w.groupCount; ++g) {
-        int i = g;
-        for (; i > 0 && cost[order[i - 1]] < cost[g]; --i) order[i] = order[i - 1];
-        order[i] = static_cast<int16_t>(g);
-    }
-    double load[kMaxModules] = {};
-    double kept[kMaxModules] = {};
-    int16_t shared[kMaxModules + 1];
-    for (int n = 0; n <= w.groupCount; ++n) {
-        const int g = order[n];
-        const int t = static_cast<int>(std::min_element(load, load + threads) - load);
-        shared[g] = static_cast<int16_t>(t);
-        load[t] += cost[g];
-        kept[w.groupOwner[g]] += cost[g];
-    }
-    if (*std::max_element(kept, kept + threads) > kRegroupRatio * *std::max_element(load, load + threads))
-        std::copy(shared, shared + w.groupCount + 1, w.groupOwner);
-    for (int k = 0; k < modules; ++k) w.owner[k] = w.groupOwner[w.group[k]];
-    w.mixOwner = w.groupOwner[mixGroup];
 }
 
 bool worthSharing(const WindowState& w, double minimumSaving) {
@@ -362,24 +315,6 @@ BlockWindow::BlockWindow(PlayerState& player, const ParallelRunner& runner)
             if (player.image.trackModule(t) - 1 == k) w.track[tracks++] = static_cast<int16_t>(t);
     }
     w.firstTrack[modules] = tracks;
-    // The groups: modules joined by routes into effects (a union-find whose
-    // roots are each group's first module), numbered in module order.
-    int16_t root[kMaxModules];
-    for (int k = 0; k < modules; ++k) root[k] = static_cast<int16_t>(k);
-    const auto find = [&](int k) {
-        while (root[k] != k) k = root[k] = root[root[k]];
-        return k;
-    };
-    for (int r = 0; r < player.header.routeCount; ++r) {
-        const RouteRecord route = player.image.route(r);
-        if (route.destination == 0) continue;
-        const int a = find(route.source - 1), b = find(route.destination - 1);
-        root[std::max(a, b)] = static_cast<int16_t>(std::min(a, b));
-    }
-    for (int k = 0; k < modules; ++k) {
-        const int first = find(k);
-        w.group[k] = first == k ? static_cast<int16_t>(w.groupCount++) : w.group[first];
-    }
 }
 
 BlockWindow::~BlockWindow() = default;
@@ -406,7 +341,6 @@ int BlockWindow::renderBlocks(int blocks, bool convert) {
     if (w.planned == 0) return 0;
 
     if (worthSharing(w, minimumSavingNanoseconds)) {
-        shareGroups(w);
         w.runner.run(w.runner.context, work, &w);
     } else {
         for (int c = 0; c < w.chunkCount.load(std::memory_order_relaxed); ++c)
