@@ -61,7 +61,10 @@ export function createGraph(parent, { onToggle, onReveal }) {
     // order), so that neither the arrows nor their labels fall on each other;
     // the master reaches down the whole graph, with room for all of its.
     const inputs = new Map();  // destination (-1: master) -> its routes
-    for (const route of song.routes) inputs.set(route.destination, [...(inputs.get(route.destination) ?? []), route]);
+    for (const route of song.routes) {
+      if (!inputs.has(route.destination)) inputs.set(route.destination, []);
+      inputs.get(route.destination).push(route);
+    }
     const masterRoutes = inputs.get(-1)?.length ?? 0;
     const height = Math.max(BOX_HEIGHT, (masterRoutes + 1) * MASTER_ROUTE_SPACING,
                             ...[...rows.values()].map((n) => n * (BOX_HEIGHT + ROW_GAP) - ROW_GAP));
