@@ -33,7 +33,18 @@ void renderGenerator(benchmark::State& state, const BenchCase& c) {
     generator.set(c.row, c.voiceCount);
     const int32_t frames = generator.player().BlockFrames;
     std::vector<float> out(static_cast<size_t>(frames));
+    int64_t calls = 0;
     for (auto _ : state) {
+        // The note again every 256 calls (about 5 s): held for minutes, its
+        // phases grow until the oscillators stand still and the filter
+        // settles into subnormal values, which cost the processor several
+        // times as much and no song sounds like.
+        if (++calls % 256 == 0) {
+            state.PauseTiming();
+            generator.start(c.row, c.voiceCount);
+            generator.set(c.row, c.voiceCount);
+            state.ResumeTiming();
+        }
         generator.renderCall(out.data(), frames);
         benchmark::DoNotOptimize(out.data());
     }
