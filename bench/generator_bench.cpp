@@ -35,10 +35,10 @@ void renderGenerator(benchmark::State& state, const BenchCase& c) {
     std::vector<float> out(static_cast<size_t>(frames));
     int64_t calls = 0;
     for (auto _ : state) {
-        // The note again every 256 calls (about 5 s): held for minutes, its
-        // phases grow until the oscillators stand still and the filter
-        // settles into subnormal values, which cost the processor several
-        // times as much and no song sounds like.
+        // The note started again every 256 calls (about 5 s). Held for
+        // minutes, it would grow its phases until the oscillators stand
+        // still and the filter settles into subnormal values: a state no
+        // song reaches, which the processor handles several times slower.
         if (++calls % 256 == 0) {
             state.PauseTiming();
             generator.start(c.row, c.voiceCount);
