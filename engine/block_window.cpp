@@ -12,18 +12,26 @@ namespace kel {
 
 namespace {
 
-// Chunks in one window. A window starts with the blocks whose chunks fit in
-// kStartChunks: every module has a buffer for each, so more would cost cache
-// for little gain. While the threads find no task ready (another thread
-// holds what they wait for, perhaps one the machine is not running), the
-// caller adds the next block, up to kChunks (even beyond the blocks asked
-// for, see planNextBlock), and they go on with that.
-constexpr int kStartChunks = 8;
-constexpr int kChunks = 32;
+// A piece is a chunk as renderBlock cuts it: a block's frames up to the next
+// row. A window starts with the blocks whose pieces fit in kStartPieces:
+// the more blocks, the longer the chunks that a row's pieces join into and
+// the fewer tasks, but every module has a buffer for the window's frames,
+// which costs cache. While the threads find no task ready (another thread holds
+// what they wait for, perhaps one the machine is not running), the caller
+// adds the next block, up to kPieces (even beyond the blocks asked for, see
+// planNextBlock), and they go on with that.
+constexpr int kStartPieces = 24;
+constexpr int kPieces = 32;
 
+// The window's unit of work: one piece or, planned before the threads
+// start, the consecutive pieces of one row (its frames then span blocks).
+// A module whose type joins calls renders it in one call, any other piece
+// by piece, so each gets the calls it gets on one thread.
 struct Chunk {
     int32_t frames = 0;
-    uint8_t* target = nullptr;   // where its PCM goes, or null
+    int32_t first = 0;  // its first frame in the window's buffers
+    int firstPiece = 0;
+    int pieces = 0;
     // Its tasks: the modules it renders; then (task `tasks.count`) the
     // master mix and conversion.
     TaskList tasks;
@@ -36,15 +44,19 @@ struct Chunk {
 struct WindowState {
     PlayerState* player = nullptr;
     ParallelRunner runner;
-    int32_t blockFrames = 0;
     // Chunks planned; the threads see a chunk once it is counted here, and
     // the caller adds chunks while they work.
     std::atomic<int> chunkCount{0};
-    Chunk chunk[kChunks];
-    std::atomic<uint8_t> claimed[kChunks][kMaxModules + 1];
-    std::atomic<uint8_t> done[kChunks][kMaxModules + 1];
-    std::atomic<int> claimedInChunk[kChunks];
-    std::atomic<int> doneInChunk[kChunks];
+    Chunk chunk[kPieces];
+    std::atomic<uint8_t> claimed[kPieces][kMaxModules + 1];
+    std::atomic<uint8_t> done[kPieces][kMaxModules + 1];
+    std::atomic<int> claimedInChunk[kPieces];
+    std::atomic<int> doneInChunk[kPieces];
+    // The pieces planned: their frames and where their PCM goes (or null).
+    int pieceCount = 0;
+    int32_t framesPlanned = 0;
+    int32_t pieceFrames[kPieces] = {};
+    uint8_t* pieceTarget[kPieces] = {};
     std::atomic<int> renders[kMaxModules];  // done in this window
     std::atomic<int> finished{0};
     std::atomic<int> total{0};  // tasks of the chunks planned
@@ -59,8 +71,8 @@ struct WindowState {
     // Rows that start in the window, in order; each module applies them
     // when it next renders, or when the window ends.
     std::atomic<int> rowCount{0};
-    int32_t row[kChunks] = {};
-    int rowChunk[kChunks] = {};
+    int32_t row[kPieces] = {};
+    int rowChunk[kPieces] = {};
     int nextRow[kMaxModules] = {};
     // The tracks of each module, in track order: track[firstTrack[k] ..
     // firstTrack[k + 1]).
@@ -72,28 +84,28 @@ struct WindowState {
     std::atomic<float> nanosecondsPerFrame[kMaxModules] = {};  // by each render, for the plans
     std::atomic<int16_t> lastThread[kMaxModules] = {};  // the thread that rendered each last (a hint)
 
-    std::unique_ptr<float[]> mono[kMaxModules];    // kChunks chunks each
+    std::unique_ptr<float[]> mono[kMaxModules];  // kPieces blocks' frames each
     std::unique_ptr<float[]> stereo[kMaxModules];
     std::unique_ptr<float[]> mix;
-    RingRegion region[kChunks];
-    bool locked[kChunks] = {};
+    RingRegion region[kPieces];
+    bool locked[kPieces] = {};
 };
 
 // Module buffers and flags of chunk c of the window.
 struct ChunkBuffers {
     const WindowState& w;
     int c;
-    float* mono(int s) const { return w.mono[s].get() + static_cast<size_t>(c) * w.blockFrames; }
+    float* mono(int s) const { return w.mono[s].get() + w.chunk[c].first; }
     // Null for a module without stereo output, as the player's own.
     float* stereo(int s) const {
         float* buffers = w.stereo[s].get();
-        return buffers ? buffers + 2 * static_cast<size_t>(c) * w.blockFrames : nullptr;
+        return buffers ? buffers + 2 * static_cast<size_t>(w.chunk[c].first) : nullptr;
     }
     uint8_t flags(int s) const { return w.chunk[c].flags[s]; }
 };
 
-// How many chunks renderBlock would cut the next block into.
-int chunksOfNextBlock(const PlayerState& player) {
+// How many pieces renderBlock would cut the next block into.
+int piecesOfNextBlock(const PlayerState& player) {
     int32_t remaining = player.framesLeftInRow;
     int chunks = 0;
     for (int32_t done = 0; done < player.BlockFrames; ++chunks) {
@@ -153,7 +165,8 @@ void renderTask(WindowState& w, int c, int i) {
     applyRows(w, k, c + 1);
     const double start = w.runner.nanoseconds ? w.runner.nanoseconds() : 0;
     uint8_t flags = w.own[k];
-    chunk_graph::renderModule(player, ChunkBuffers{w, c}, k, chunk.frames, flags);
+    chunk_graph::renderModule(player, ChunkBuffers{w, c}, k, chunk.frames, flags,
+                              chunk_graph::Calls{&w.pieceFrames[chunk.firstPiece], chunk.pieces});
     chunk.flags[k] = flags;
     w.own[k] = flags;
     if (w.runner.nanoseconds)
@@ -161,12 +174,16 @@ void renderTask(WindowState& w, int c, int i) {
                                        std::memory_order_relaxed);
 }
 
-// The master mix of chunk c, converted to PCM.
+// The master mix of chunk c, converted to PCM piece by piece (each block
+// has a region of its own).
 void mixTask(WindowState& w, int c) {
     const Chunk& chunk = w.chunk[c];
-    float* out = w.mix.get() + 2 * static_cast<size_t>(c) * w.blockFrames;
+    float* out = w.mix.get() + 2 * static_cast<size_t>(chunk.first);
     chunk_graph::mixRoutes(*w.player, ChunkBuffers{w, c}, out, 0, chunk.frames);
-    if (chunk.target) convertFrames(out, w.player->masterGain, chunk.target, chunk.frames);
+    for (int p = chunk.firstPiece; p < chunk.firstPiece + chunk.pieces; ++p) {
+        if (w.pieceTarget[p]) convertFrames(out, w.player->masterGain, w.pieceTarget[p], w.pieceFrames[p]);
+        out += 2 * static_cast<size_t>(w.pieceFrames[p]);
+    }
 }
 
 void runTask(WindowState& w, int c, int i) {
@@ -181,7 +198,7 @@ void runTask(WindowState& w, int c, int i) {
     w.finished.fetch_add(1, std::memory_order_acq_rel);
 }
 
-bool planNextBlock(WindowState& w, int chunkLimit, bool ahead);
+bool planNextBlock(WindowState& w, int pieceLimit, bool ahead);
 
 // Each thread takes the earliest task that nobody has taken and that is
 // ready, until every task is done: first among the modules it rendered
@@ -222,7 +239,7 @@ void work(void* arg, int thread) {
             }
         }
         if (!ran && thread != 0) return;
-        if (!ran && planNextBlock(w, kChunks, true)) ran = true;
+        if (!ran && planNextBlock(w, kPieces, true)) ran = true;
         idlePolls = ran ? 0 : idlePolls + 1;
         if (!ran) w.runner.idle(idlePolls);
     }
@@ -238,19 +255,21 @@ bool worthSharing(const WindowState& w, double minimumSaving) {
 }
 
 // Plans the window's next block when one more is wanted (or, `ahead`, when
-// the blocks are converted) and its chunks fit in chunkLimit: the chunks of
-// the next block as renderBlock cuts them, the
-// rows that start in them and, from the rows' mute states, what each
-// renders; advances the player's sequencer and block counters past it. Each
-// chunk goes to the threads once it is planned. Only the caller plans.
-bool planNextBlock(WindowState& w, int chunkLimit, bool ahead) {
+// the blocks are converted) and its pieces fit in pieceLimit: the pieces of
+// the next block as renderBlock cuts them, the rows that start in them and,
+// from the rows' mute states, what each chunk renders; advances the
+// player's sequencer and block counters past it. Each chunk goes to the
+// threads once it is planned. Only the caller plans. Before the threads
+// start (not `ahead`), no task is taken yet, so a block's first piece joins
+// the chunk before it when no row starts between them.
+bool planNextBlock(WindowState& w, int pieceLimit, bool ahead) {
     PlayerState& player = *w.player;
     int chunks = w.chunkCount.load(std::memory_order_relaxed);
     // Blocks beyond those asked for are handed out by the calls that follow:
     // only converted ones, and only to a caller that asks for several at a
     // time (one that asks for one block at a time keeps the device's pace).
     const bool more = w.planned < w.wanted || (ahead && w.convert && w.wanted > 1);
-    if (!more || chunks + chunksOfNextBlock(player) > chunkLimit) return false;
+    if (!more || w.pieceCount + piecesOfNextBlock(player) > pieceLimit) return false;
     const int b = w.planned++;
     const uint32_t blockBytes = static_cast<uint32_t>(player.BlockFrames) * 4;
     uint8_t* target = nullptr;
@@ -265,7 +284,9 @@ bool planNextBlock(WindowState& w, int chunkLimit, bool ahead) {
     int32_t done = 0;
     int32_t remaining = player.framesLeftInRow;
     while (done < player.BlockFrames) {
+        bool rowStarts = false;
         if (remaining == 0) {
+            rowStarts = true;
             const int rows = w.rowCount.load(std::memory_order_relaxed);
             w.row[rows] = player.rowIndex;
             w.rowChunk[rows] = chunks;
@@ -274,15 +295,28 @@ bool planNextBlock(WindowState& w, int chunkLimit, bool ahead) {
             advanceRow(player);
             remaining = player.RowFrames;
         }
-        Chunk& chunk = w.chunk[chunks];
-        chunk.frames = std::min(remaining, player.BlockFrames - done);
-        chunk.target = target ? target + 4 * static_cast<size_t>(done) : nullptr;
-        planChunk(w, chunks);
-        // Counted before it is seen, so that no thread takes the window for done.
-        w.total.fetch_add(chunk.tasks.count + 1, std::memory_order_acq_rel);
-        w.chunkCount.store(++chunks, std::memory_order_release);
-        done += chunk.frames;
-        remaining -= chunk.frames;
+        const int p = w.pieceCount++;
+        const int32_t frames = std::min(remaining, player.BlockFrames - done);
+        w.pieceFrames[p] = frames;
+        w.pieceTarget[p] = target ? target + 4 * static_cast<size_t>(done) : nullptr;
+        if (!ahead && !rowStarts && chunks > 0) {
+            Chunk& last = w.chunk[chunks - 1];
+            last.frames += frames;
+            last.pieces += 1;
+        } else {
+            Chunk& chunk = w.chunk[chunks];
+            chunk.frames = frames;
+            chunk.first = w.framesPlanned;
+            chunk.firstPiece = p;
+            chunk.pieces = 1;
+            planChunk(w, chunks);
+            // Counted before it is seen, so that no thread takes the window for done.
+            w.total.fetch_add(chunk.tasks.count + 1, std::memory_order_acq_rel);
+            w.chunkCount.store(++chunks, std::memory_order_release);
+        }
+        w.framesPlanned += frames;
+        done += frames;
+        remaining -= frames;
     }
     player.framesLeftInRow = remaining;
     player.nextBlock += 1;
@@ -299,9 +333,8 @@ BlockWindow::BlockWindow(PlayerState& player, const ParallelRunner& runner)
     WindowState& w = *work_;
     w.player = &player;
     w.runner = runner;
-    w.blockFrames = player.BlockFrames;
     const int modules = player.header.moduleCount;
-    const size_t frames = static_cast<size_t>(kChunks) * static_cast<size_t>(player.BlockFrames);
+    const size_t frames = static_cast<size_t>(kPieces) * static_cast<size_t>(player.BlockFrames);
     for (int k = 0; k < modules; ++k) {
         if (!player.modules[k]) continue;
         w.mono[k] = std::make_unique<float[]>(frames);
@@ -333,10 +366,12 @@ int BlockWindow::renderBlocks(int blocks, bool convert) {
     w.wanted = blocks;
     w.convert = convert;
     w.chunkCount.store(0, std::memory_order_relaxed);
+    w.pieceCount = 0;
+    w.framesPlanned = 0;
     w.rowCount.store(0, std::memory_order_relaxed);
     w.total.store(0, std::memory_order_relaxed);
     w.finished.store(0, std::memory_order_relaxed);
-    while (planNextBlock(w, kStartChunks, false)) {
+    while (planNextBlock(w, kStartPieces, false)) {
     }
     if (w.planned == 0) return 0;
 

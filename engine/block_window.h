@@ -1,10 +1,12 @@
-// Several blocks rendered at once on a pool's threads. Each block is cut into
-// chunks exactly as renderBlock cuts it, and every module gets the same set
-// and render calls in the same order as on one thread, so the bytes are the
-// same. But a module may run some chunks ahead of another, and each chunk's
-// master mix and conversion run beside later chunks' modules, so the threads
-// wait for each other far less than when they share one chunk at a time.
-// Each module renders into a buffer per chunk of the window.
+// Several blocks rendered at once on a pool's threads. Each block is cut at
+// rows exactly as renderBlock cuts it, and every module gets the same set
+// calls in the same order as on one thread, and the same render calls, or
+// (a type that joins calls) fewer, longer ones over the same frames of a
+// row, so the bytes are the same. But a module may run some chunks ahead of
+// another, and each chunk's master mix and conversion run beside later
+// chunks' modules, so the threads wait for each other far less than when
+// they share one chunk at a time. Each module renders into a buffer that
+// holds the window's frames.
 #pragma once
 #include <cstdint>
 #include <memory>

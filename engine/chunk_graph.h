@@ -18,19 +18,40 @@ using mix::mixStereo;
 
 inline bool isInactive(uint8_t flags) { return (flags & (ModuleFlags::Muted | ModuleFlags::Silent)) != 0; }
 
-inline const ModuleOps& opsOf(const PlayerState& player, int k) {
-    return player.catalog->kind(player.modules[k]->type)->ops;
+// The render calls that make up a chunk: one, or the `count` lengths of
+// `frames` (a window's chunk spanning several chunks of renderBlock, which
+// a module type that does not join calls must get one at a time).
+struct Calls {
+    const int32_t* frames = nullptr;
+    int count = 1;
+};
+
+// Module k over `frames` frames of `mono` (and `stereo`) in the calls.
+inline void renderCalls(PlayerState& player, int k, float* mono, float* stereo, int32_t frames, Calls calls) {
+    const ModuleKind& kind = *player.catalog->kind(player.modules[k]->type);
+    Module* module = player.modules[k].get();
+    if (calls.count == 1 || kind.joinsCalls) {
+        kind.ops.render(module, mono, frames, stereo);
+        return;
+    }
+    for (int i = 0; i < calls.count; ++i) {
+        kind.ops.render(module, mono, calls.frames[i], stereo);
+        mono += calls.frames[i];
+        if (stereo) stereo += 2 * static_cast<size_t>(calls.frames[i]);
+    }
 }
 
 // Renders module k for the chunk, as pullModule does once its inputs are
 // done: a source into its buffer; an effect over its inputs summed in route
 // order, or marked Silent when none of them sounds. `flags` are k's own and
-// are updated; a muted module is left as it is.
+// are updated; a muted module is left as it is. Mutes change only at rows,
+// so the flags hold for every call of the chunk.
 template <typename Buffers>
-void renderModule(PlayerState& player, const Buffers& buffers, int k, int32_t frames, uint8_t& flags) {
+void renderModule(PlayerState& player, const Buffers& buffers, int k, int32_t frames, uint8_t& flags,
+                  Calls calls = {}) {
     if (flags & ModuleFlags::Muted) return;  // neither rendered nor pulled through; Silent keeps its value
     if (flags & ModuleFlags::Source) {
-        opsOf(player, k).render(player.modules[k].get(), buffers.mono(k), frames, nullptr);
+        renderCalls(player, k, buffers.mono(k), nullptr, frames, calls);
         flags &= static_cast<uint8_t>(~ModuleFlags::Silent);
         return;
     }
@@ -49,7 +70,7 @@ void renderModule(PlayerState& player, const Buffers& buffers, int k, int32_t fr
         flags |= ModuleFlags::Silent;
     } else {
         flags &= static_cast<uint8_t>(~ModuleFlags::Silent);
-        opsOf(player, k).render(player.modules[k].get(), input, frames, buffers.stereo(k));
+        renderCalls(player, k, input, buffers.stereo(k), frames, calls);
     }
 }
 

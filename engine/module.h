@@ -61,6 +61,11 @@ struct ModuleKind {
     // Checks the ModuleData block, of which `available` bytes lie inside the
     // image; null for kinds that do not read it.
     DataProblem (*checkData)(const uint8_t* data, size_t available);
+    // Whether one render call over consecutive frames of a row gives the
+    // same samples and state as any cut of them into shorter calls: the
+    // type keeps nothing per call (no state rounded or reduced at a call's
+    // end). Such a module may render several chunks of a row at once.
+    bool joinsCalls = false;
 };
 
 // The kinds indexed by type code; a code at or beyond `count`, or with a null

@@ -97,6 +97,8 @@ uint64_t memoryBytes(const uint8_t*, int32_t) { return kChorusRingFrames * sizeo
 
 }  // namespace
 
+// Each call reduces the LFO phase modulo 2048 once, at its end: cut
+// differently, the calls would reduce it at other frames.
 const ModuleKind kChorusKind = {"Chorus", create, destroy, {init, set, render, reset}, rowBytesRead, memoryBytes, nullptr};
 
 }  // namespace kel

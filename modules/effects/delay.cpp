@@ -106,6 +106,10 @@ uint64_t memoryBytes(const uint8_t*, int32_t rowFrames) {
 
 }  // namespace
 
+// Each call sets the write position one cell behind the read position. A
+// set that shortens the line below the read position parts them until the
+// next call, so calls cut elsewhere would bring them together at other
+// frames.
 const ModuleKind kDelayKind = {"Delay", create, destroy, {init, set, render, reset}, rowBytesRead, memoryBytes, nullptr};
 
 }  // namespace kel

@@ -91,6 +91,8 @@ float gateSlewStep(uint8_t b, float inverseSampleRate) {
     return toFloat((255 - b) * static_cast<double>(inverseSampleRate) * 4.0);
 }
 
+// A call ends with its gain, carried in double, rounded to float: cut
+// differently, the calls would round it at other frames.
 const ModuleKind kGateKind = {"Gate", create, destroy, {init, set, render, reset}, rowBytesRead, memoryBytes, nullptr};
 
 }  // namespace kel

@@ -143,6 +143,7 @@ uint64_t memoryBytes(const uint8_t*, int32_t) {
 
 }  // namespace
 
-const ModuleKind kReverbKind = {"Reverb", create, destroy, {init, set, render, reset}, rowBytesRead, memoryBytes, nullptr};
+const ModuleKind kReverbKind = {"Reverb", create, destroy, {init, set, render, reset}, rowBytesRead, memoryBytes, nullptr,
+                           true};
 
 }  // namespace kel

@@ -91,6 +91,7 @@ DataProblem checkData(const uint8_t* data, size_t available) {
 
 }  // namespace
 
-const ModuleKind kGeneratorKind = {"Generator", create, destroy, {init, set, render, reset}, rowBytesRead, memoryBytes, checkData};
+const ModuleKind kGeneratorKind = {"Generator", create, destroy, {init, set, render, reset}, rowBytesRead, memoryBytes, checkData,
+                           true};
 
 }  // namespace kel

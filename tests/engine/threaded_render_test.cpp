@@ -60,7 +60,8 @@ TEST(ThreadedRender, EmbeddedSongKeepsItsBytes) {
 // source writes how often it has rendered; the slow one (data byte 1), while
 // `pairing` is on, first waits (up to 100 ms) for the quick one (data byte 0)
 // of the same chunk, which so runs on the other thread, and then for 1 ms
-// more. A Doubler effect doubles its input.
+// more. A Doubler effect doubles its input; it joins calls, the Counter,
+// whose output counts them, does not.
 std::atomic<bool> pairing{false};
 std::atomic<int> quickRenders{0};
 struct Counter : Module {
@@ -94,7 +95,7 @@ const ModuleKind kCounter = {"Counter", [] { return static_cast<Module*>(new Cou
                              [](Module* m) { delete static_cast<Counter*>(m); },
                              {counterInit, noSet, counterRender, noReset}, noBytes, noMemory};
 const ModuleKind kDoubler = {"Doubler", [] { return new Module(); }, [](Module* m) { delete m; },
-                             {doublerInit, noSet, doublerRender, noReset}, noBytes, noMemory};
+                             {doublerInit, noSet, doublerRender, noReset}, noBytes, noMemory, nullptr, true};
 const ModuleKind* const kTimingKinds[] = {&kCounter, &kDoubler};
 const ModuleCatalog kTimingCatalog = {kTimingKinds, 2};
 
@@ -184,7 +185,8 @@ TEST(ThreadedRender, VectorCodeGivesTheBaselineBytes) {
 #endif
 
 // Rows of every length against the 884-frame block: a row of several
-// blocks, rows of a few chunks to a block (a window then holds fewer
+// blocks (the Doubler renders them in one call, the Counter block by
+// block), rows of a few chunks to a block (a window then holds fewer
 // blocks), and rows so short that a block has more chunks than a window
 // holds (those blocks go one at a time). A module muted on one row and back
 // on the next, and an effect fed by it, change what each chunk renders.
