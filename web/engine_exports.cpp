@@ -7,6 +7,7 @@
 // each later one an edit of it that keeps the states it did not change. A
 // song that fails leaves the session's song playing.
 #include <emscripten/emscripten.h>
+#include <wasm_simd128.h>
 
 #include <algorithm>
 #include <cmath>
@@ -61,15 +62,22 @@ void notePeaks(void*, kel::PlayerState& player, int32_t frames) {
         if (flags & (kel::ModuleFlags::Muted | kel::ModuleFlags::Silent)) continue;
         const bool stereo = flags & kel::ModuleFlags::Stereo;
         const float* out = stereo ? player.stereoBuffers[k].get() : player.monoBuffers[k].get();
-        // Four running peaks, which do not wait on each other, then the
-        // largest of them: the same peak, found several times faster.
+        // Four vectors of running peaks, which do not wait on each other,
+        // then the largest of their lanes: the same peak, found several
+        // times faster. pmax(p, x) is p < x ? x : p, as std::max: a NaN
+        // sample never wins.
         const int32_t count = stereo ? 2 * frames : frames;
-        float peak[4] = {gModulePeaks[k], 0, 0, 0};
+        v128_t peaks[4] = {wasm_f32x4_splat(gModulePeaks[k]), wasm_f32x4_splat(0), wasm_f32x4_splat(0),
+                           wasm_f32x4_splat(0)};
         int32_t j = 0;
-        for (; j + 4 <= count; j += 4)
-            for (int lane = 0; lane < 4; ++lane) peak[lane] = std::max(peak[lane], std::abs(out[j + lane]));
-        for (; j < count; ++j) peak[0] = std::max(peak[0], std::abs(out[j]));
-        gModulePeaks[k] = std::max(std::max(peak[0], peak[1]), std::max(peak[2], peak[3]));
+        for (; j + 16 <= count; j += 16)
+            for (int v = 0; v < 4; ++v)
+                peaks[v] = wasm_f32x4_pmax(peaks[v], wasm_f32x4_abs(wasm_v128_load(out + j + 4 * v)));
+        const v128_t lanes = wasm_f32x4_pmax(wasm_f32x4_pmax(peaks[0], peaks[1]), wasm_f32x4_pmax(peaks[2], peaks[3]));
+        float peak = std::max(std::max(wasm_f32x4_extract_lane(lanes, 0), wasm_f32x4_extract_lane(lanes, 1)),
+                              std::max(wasm_f32x4_extract_lane(lanes, 2), wasm_f32x4_extract_lane(lanes, 3)));
+        for (; j < count; ++j) peak = std::max(peak, std::abs(out[j]));
+        gModulePeaks[k] = peak;
     }
 }
 
