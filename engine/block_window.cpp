@@ -16,10 +16,10 @@ namespace {
 // row. A window starts with the blocks whose pieces fit in kStartPieces:
 // the more blocks, the longer the chunks that a row's pieces join into and
 // the fewer tasks, but every module has a buffer for the window's frames,
-// which costs cache. While the threads find no task ready (another thread holds
-// what they wait for, perhaps one the machine is not running), the caller
-// adds the next block, up to kPieces (even beyond the blocks asked for, see
-// planNextBlock), and they go on with that.
+// which costs cache. While the threads find no task ready (another thread
+// holds what they wait for, perhaps one the machine is not running), the
+// caller adds the next block, up to kPieces (even beyond the blocks asked
+// for, see planNextBlock), and they go on with that.
 constexpr int kStartPieces = 24;
 constexpr int kPieces = 32;
 
