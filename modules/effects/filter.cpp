@@ -65,6 +65,6 @@ uint64_t memoryBytes(const uint8_t*, int32_t) { return 0; }
 }  // namespace
 
 const ModuleKind kFilterKind = {"Filter", create, destroy, {init, set, render, reset}, rowBytesRead, memoryBytes, nullptr,
-                           true};
+                                true};
 
 }  // namespace kel

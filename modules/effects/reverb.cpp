@@ -144,6 +144,6 @@ uint64_t memoryBytes(const uint8_t*, int32_t) {
 }  // namespace
 
 const ModuleKind kReverbKind = {"Reverb", create, destroy, {init, set, render, reset}, rowBytesRead, memoryBytes, nullptr,
-                           true};
+                                true};
 
 }  // namespace kel

@@ -65,7 +65,7 @@ uint64_t memoryBytes(const uint8_t*, int32_t) { return 0; }
 }  // namespace
 
 const ModuleKind kSamplerKind = {"Sampler", create, destroy, {init, set, render, reset}, rowBytesRead, memoryBytes, nullptr,
-                           true};
+                                 true};
 
 bool attachSamples(PlayerState& player, int moduleIndex, std::vector<SampleSound> sounds) {
     if (moduleIndex < 0 || moduleIndex >= kMaxModules) return false;

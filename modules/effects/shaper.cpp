@@ -153,6 +153,6 @@ uint64_t memoryBytes(const uint8_t*, int32_t) { return 0; }
 }  // namespace
 
 const ModuleKind kShaperKind = {"Shaper", create, destroy, {init, set, render, reset}, rowBytesRead, memoryBytes, nullptr,
-                           true};
+                                true};
 
 }  // namespace kel

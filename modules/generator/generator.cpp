@@ -92,6 +92,6 @@ DataProblem checkData(const uint8_t* data, size_t available) {
 }  // namespace
 
 const ModuleKind kGeneratorKind = {"Generator", create, destroy, {init, set, render, reset}, rowBytesRead, memoryBytes, checkData,
-                           true};
+                                   true};
 
 }  // namespace kel
