@@ -64,7 +64,9 @@ struct ModuleKind {
     // Whether one render call over consecutive frames of a row gives the
     // same samples and state as any cut of them into shorter calls: the
     // type keeps nothing per call (no state rounded or reduced at a call's
-    // end). Such a module may render several chunks of a row at once.
+    // end). Such a module may render several chunks of a row at once, in
+    // one call of more than BlockFrames frames, so its render must not
+    // count on that bound.
     bool joinsCalls = false;
 };
 
