@@ -40,7 +40,11 @@ void idle(int polls) {
 // Sleeping until an atomic value changes, on a mutex and a condition
 // variable. std::atomic::wait would do, but where the C++ library has no
 // futex to build it on (MinGW's, for zul.exe) it can miss a notification
-// and leave a thread asleep for good.
+// and leave a thread asleep for good. A sleeper also looks again every
+// kLongestSleep, so that a notification missed all the same, by any
+// library's condition variable, costs that long and not the rest of the run.
+constexpr auto kLongestSleep = std::chrono::milliseconds(2);
+
 class Sleepers {
 public:
     template <typename T>
@@ -48,7 +52,7 @@ public:
         count_.fetch_add(1);
         {
             std::unique_lock<std::mutex> lock(mutex_);
-            wake_.wait(lock, [&] { return value.load() != old; });
+            while (value.load() == old) wake_.wait_for(lock, kLongestSleep);
         }
         count_.fetch_sub(1);
     }

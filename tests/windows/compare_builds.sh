@@ -53,7 +53,18 @@ same() {
 }
 # render_all PROGRAM... -- ARGS: renders with both, as raw frames, and compares.
 linux() { "$zul" render "$@" --format raw -q; }
-windows() { timeout 600 /usr/lib/wine/wine64 "$zul_exe" render "$@" --format raw -q; }
+# A render that does not finish fails the check; whether it finishes on one
+# thread says whether the threads are to blame.
+windows() {
+  local status=0
+  timeout 600 /usr/lib/wine/wine64 "$zul_exe" render "$@" --format raw -q || status=$?
+  [ "$status" -ne 124 ] && return "$status"
+  echo "zul.exe render $* did not finish in 600 s; again on one thread:" >&2
+  if timeout 600 /usr/lib/wine/wine64 "$zul_exe" render "$@" --format raw -q --force --threads 1; then
+    fail "zul.exe render $* stopped on its default threads and finished on one"
+  fi
+  fail "zul.exe render $* stopped on its default threads and on one"
+}
 # One thread: Debian's qemu-i386 (7.2) hangs in every thread creation, ours
 # or not. Threads do not change the bytes (the threaded render's tests).
 i686() { timeout 600 qemu-i386 -L /usr/i686-linux-gnu "$zul_i686" render "$@" --threads 1 --format raw -q; }
