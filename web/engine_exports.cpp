@@ -49,7 +49,9 @@ std::string gOpenWarnings;
 std::unique_ptr<zul::Session> gSession;
 std::unique_ptr<zul::SectionStream> gStream;
 // Each module's peak output since kel_module_peaks last read them, for the
-// page's meters; full scale is 32760.
+// page's meters; full scale is 32760. Only while the page meters: finding
+// them costs the stream a few percent of its render.
+bool gMetered = false;
 std::vector<float> gModulePeaks;
 
 // Looks at every chunk the stream mixes: the peak of each module's output
@@ -213,11 +215,19 @@ EMSCRIPTEN_KEEPALIVE void kel_play(double from, double to, uint32_t passes, doub
     const bool endless = to <= 0;
     const zul::SongSection section{songFrameOf(from), endless ? zul::kEndless : songFrameOf(to)};
     gStream = gSession->stream(section, endless ? 1 : passes, songFrameOf(at));
-    gStream->player().chunkMixed = notePeaks;
+    if (gMetered) gStream->player().chunkMixed = notePeaks;
+}
+
+// Whether the streams note each module's peaks, from the next render on.
+EMSCRIPTEN_KEEPALIVE void kel_meter(int32_t on) {
+    gMetered = on != 0;
+    if (gStream) gStream->player().chunkMixed = gMetered ? notePeaks : nullptr;
+    if (!gMetered) gModulePeaks.clear();
 }
 
 // The peak of each module's output since the last call, one float per
-// module (full scale 32760), then starts them over; null before a stream.
+// module (full scale 32760), then starts them over; null before a stream,
+// or while the page does not meter.
 EMSCRIPTEN_KEEPALIVE const float* kel_module_peaks() {
     if (gModulePeaks.empty()) return nullptr;
     static std::vector<float> taken;

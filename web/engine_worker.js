@@ -202,6 +202,7 @@ function changed() {
 const commands = {
   init({ wasm, port, int16 }) {
     engine = Engine.fromModule(wasm);
+    engine.meter(true);
     worklet = port;
     asInt16 = int16 !== false;
     worklet.onmessage = ({ data }) => {

@@ -160,6 +160,12 @@ export class Engine {
     this.exports.kel_play(from, to, passes, at);
   }
 
+  // Whether the streams note each module's peak output (for meters), at a
+  // few percent of their render: off until turned on.
+  meter(on) {
+    this.exports.kel_meter(on ? 1 : 0);
+  }
+
   // Saves the song's states ahead for up to `frames` frames of rendering;
   // false when there is nothing left to save.
   fill(frames) {

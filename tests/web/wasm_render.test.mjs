@@ -58,6 +58,32 @@ test('the embedded song, its full loop, as zul renders it', () => {
   assertSameFrames(wasmRender(engine.loopFrames), expected, 'embedded song');
 });
 
+test('meters: each module\'s peak only while the page meters, and the same bytes either way', () => {
+  const peaks = () => {
+    const pointer = engine.exports.kel_module_peaks();
+    if (!pointer) return null;
+    return Array.from(new Float32Array(engine.exports.memory.buffer, pointer, engine.exports.kel_module_peak_count()));
+  };
+  try {
+    engine.loadEmbedded();
+    const plain = wasmRender(44100);
+    assert.equal(peaks(), null);
+    engine.meter(true);
+    engine.rewind();
+    assertSameFrames(wasmRender(44100), plain, 'metered');
+    const metered = peaks();
+    assert.equal(metered.length, 17);
+    assert.ok(metered.every((peak) => peak >= 0 && peak < Infinity), metered.join(' '));
+    assert.ok(metered.some((peak) => peak > 0), metered.join(' '));
+    assert.ok(peaks().every((peak) => peak === 0), 'read once');
+    engine.meter(false);
+    wasmRender(4096);
+    assert.equal(peaks(), null);
+  } finally {
+    engine.meter(false);
+  }
+});
+
 test('the example song, its full loop, as zul renders it', () => {
   const work = mkdtempSync(join(tmpdir(), 'kelvatry-web-'));
   try {
