@@ -19,6 +19,9 @@ std::string say(const char* format, Args... args) {
     return text;
 }
 
+// A message with nothing to fill in is taken as it stands.
+inline std::string say(const char* text) { return text; }
+
 template <typename... Args>
 SongProblem problem(Place place, int record, size_t byte, const char* format, Args... args) {
     return SongProblem{place, record, 0, byte, say(format, args...)};

@@ -51,7 +51,7 @@ same() {
   cmp -s "$2" "$3" || fail "$1: $(cmp "$2" "$3" 2>&1 | head -1)"
   compared=$((compared + 1))
 }
-# render_all PROGRAM... -- ARGS: renders with both, as raw frames, and compares.
+# linux ARGS, windows ARGS, i686 ARGS: zul render ARGS of one build, as raw frames.
 linux() { "$zul" render "$@" --format raw -q; }
 # A render that does not finish fails the check; whether it finishes on one
 # thread says whether the threads are to blame.
