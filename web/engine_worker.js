@@ -81,19 +81,10 @@ function renderChunk() {
     for (let i = 0; i < samples.length; ++i) data[i] = samples[i] / 32768;
   }
   worklet.postMessage({ type: 'chunk', generation: stream.generation, at: stream.nextAt, frame: stream.frame, frames, data,
-                        modules: modulePeaks() }, [data.buffer]);
+                        modules: engine.peaks() }, [data.buffer]);
   sent.push({ at: stream.nextAt, frame: stream.frame, frames });
   stream.nextAt += frames;
   stream.frame = engine.frame;
-}
-
-// Each module's peak output in the chunk just rendered, as a fraction of
-// full scale.
-function modulePeaks() {
-  const count = engine.exports.kel_module_peak_count();
-  const pointer = engine.exports.kel_module_peaks();
-  if (!pointer) return null;
-  return Float32Array.from(new Float32Array(engine.exports.memory.buffer, pointer, count), (peak) => peak / 32760);
 }
 
 // The first row start of the playing stream, among the frames sent or

@@ -166,6 +166,15 @@ export class Engine {
     this.exports.kel_meter(on ? 1 : 0);
   }
 
+  // Each module's peak output since the last call, as a fraction of full
+  // scale; null while the engine does not meter or before a stream.
+  peaks() {
+    const pointer = this.exports.kel_module_peaks();
+    if (!pointer) return null;
+    const count = this.exports.kel_module_peak_count();
+    return Float32Array.from(new Float32Array(this.exports.memory.buffer, pointer, count), (peak) => peak / 32760);
+  }
+
   // Saves the song's states ahead for up to `frames` frames of rendering;
   // false when there is nothing left to save.
   fill(frames) {

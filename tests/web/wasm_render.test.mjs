@@ -60,9 +60,8 @@ test('the embedded song, its full loop, as zul renders it', () => {
 
 test('meters: each module\'s peak only while the page meters, and the same bytes either way', () => {
   const peaks = () => {
-    const pointer = engine.exports.kel_module_peaks();
-    if (!pointer) return null;
-    return Array.from(new Float32Array(engine.exports.memory.buffer, pointer, engine.exports.kel_module_peak_count()));
+    const values = engine.peaks();
+    return values && Array.from(values);
   };
   try {
     engine.loadEmbedded();
