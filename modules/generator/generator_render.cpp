@@ -168,9 +168,22 @@ double cutoffAngle(const RenderConstants& rc, double cutoffSlot, double level, d
     return filterCutoff(rc, e, q * q, f1) * rc.radiansPerHz;
 }
 
+// Both finite exactly when x - x is 0 for both (inf - inf and NaN give
+// NaN): two subtractions and an addition, where the library's test needs a
+// mask and the infinity as constants.
+inline bool bothFinite(float a, float b) { return (a - a) + (b - b) == 0.0f; }
+
+// Where the filter's state is tested for values that are not finite: at
+// every frame, or once, after a batch's last frame. Such values, once in
+// the state, stay there (inf and NaN carry through every step below, into
+// both values), so a batch that ends finite had none at any frame; one that
+// does not is rendered again with the test at every frame.
+enum class FiniteTest { EachFrame, AtEnd };
+
 // One step of the two-pole low-pass on input acc. Settings that make it
 // unstable restart it from rest rather than let inf or NaN out.
-inline double filterStep(float& out, float& velocity, double acc, double k, float gain) {
+inline double filterStep(float& out, float& velocity, double acc, double k, float gain,
+                         FiniteTest test = FiniteTest::EachFrame) {
     const double u = (acc - out) * k + velocity;
     velocity = toFloat(u);
     out = toFloat(u + out);
@@ -178,10 +191,7 @@ inline double filterStep(float& out, float& velocity, double acc, double k, floa
     // gives these bits at once (the double product is exact), one step
     // shorter on the chain from frame to frame.
     velocity = gain * velocity;
-    // Both finite exactly when x - x is 0 for both (inf - inf and NaN give
-    // NaN): two subtractions and an addition, where the library's test
-    // needs a mask and the infinity as constants.
-    if (!((out - out) + (velocity - velocity) == 0.0f)) {
+    if (test == FiniteTest::EachFrame && !bothFinite(out, velocity)) {
         out = 0;
         velocity = 0;
     }
@@ -192,9 +202,11 @@ inline double filterStep(float& out, float& velocity, double acc, double k, floa
 class Finisher {
 public:
     explicit Finisher(const Generator& g)
-        : declickWeight_(g.declickWeight), lastOutput_(g.lastOutput), scale_(g.volumeByte != 255), volume_(g.volume) {}
+        : declickWeight_(g.declickWeight), lastOutput_(g.lastOutput), volume_(g.volumeByte != 255 ? g.volume : 1.0) {}
     float operator()(double x) {
-        if (scale_) x = x * volume_;
+        // Volume byte 255 leaves x as it is: times 1.0, which keeps every
+        // bit of every double, in place of a test at every frame.
+        x = x * volume_;
         const double d = static_cast<double>(declickWeight_) - kDeclickStep;
         declickWeight_ = toFloat(d);
         if (d >= 0) x = x + (static_cast<double>(lastOutput_) - x) * d;
@@ -205,7 +217,6 @@ public:
 
 private:
     float declickWeight_, lastOutput_;
-    bool scale_;
     double volume_;
 };
 
@@ -321,11 +332,13 @@ void filterCoefficients(Generator& g, const RenderConstants& rc, int32_t frames,
     filterGains(g, frames, b);
 }
 
-// The glide, both oscillators of `voices` voices and their combination,
-// then (unless bypassed) the filter, volume and declick, frame after frame,
-// into mono. Returns the last frame's F.
-KEL_FOLDED void oscillatorPass(Generator& g, const RenderConstants& rc, int32_t frames, Batch& b,
-                               float* mono, PointSource source, bool bypass, Second second, int voices) {
+// Both oscillators of `voices` voices and their combination, then (unless
+// bypassed) the filter, volume and declick, frame after frame, into mono.
+// False, with the Generator as it was, when the filter's test at the end
+// finds it not finite.
+KEL_FOLDED bool oscillatorPass(Generator& g, const RenderConstants& rc, int32_t frames, Batch& b, float* mono,
+                               PointSource source, bool bypass, Second second, int voices, FiniteTest test,
+                               bool firstHasTable) {
     Finisher finish(g);
     float out = g.filterOut, velocity = g.filterVelocity;
     // Local copies, which the stores into mono cannot touch: the compiler
@@ -342,7 +355,7 @@ KEL_FOLDED void oscillatorPass(Generator& g, const RenderConstants& rc, int32_t 
     for (int32_t n = 0; n < frames; ++n) {
         double acc = 0;
         // Without a table an oscillator contributes nothing and its phases stand still.
-        if (table0)
+        if (firstHasTable)
             oscillatorFrame(phase, phaseStep, voices, 0, table0, sums0, rc.weights, source,
                             b.slotValue[SlotOsc1Level][n], b.pitch[0][n], acc);
         if (second == Second::Adds) {
@@ -358,40 +371,44 @@ KEL_FOLDED void oscillatorPass(Generator& g, const RenderConstants& rc, int32_t 
         }
         if (!bypass) {
             const double c = b.cosine[n];
-            acc = filterStep(out, velocity, acc, (2.0 - c) - c, b.gain[n]);
+            acc = filterStep(out, velocity, acc, (2.0 - c) - c, b.gain[n], test);
         }
         mono[n] = finish(acc);
     }
+    if (test == FiniteTest::AtEnd && !bypass && !bothFinite(out, velocity)) return false;
     std::copy(&phase[0][0], &phase[0][0] + kVoices * kOscillators, &g.phase[0][0]);
     g.filterOut = out, g.filterVelocity = velocity;
     finish.store(g);
+    return true;
 }
 
 #ifndef __OPTIMIZE_SIZE__
 // The oscillator pass with the point source, the filter setting and the
-// second oscillator's part folded in.
+// second oscillator's part folded in, for a first oscillator with a table
+// and the filter tested at the end.
 template <PointSource source, bool bypass>
-KEL_FOLDED void foldedSecond(Generator& g, const RenderConstants& rc, int32_t frames, Batch& b, float* mono,
+KEL_FOLDED bool foldedSecond(Generator& g, const RenderConstants& rc, int32_t frames, Batch& b, float* mono,
                              Second second, int voices) {
+    constexpr FiniteTest test = FiniteTest::AtEnd;
     switch (second) {
         case Second::None:
-            return oscillatorPass(g, rc, frames, b, mono, source, bypass, Second::None, voices);
+            return oscillatorPass(g, rc, frames, b, mono, source, bypass, Second::None, voices, test, true);
         case Second::Adds:
-            return oscillatorPass(g, rc, frames, b, mono, source, bypass, Second::Adds, voices);
+            return oscillatorPass(g, rc, frames, b, mono, source, bypass, Second::Adds, voices, test, true);
         case Second::Combines:
             break;
     }
-    return oscillatorPass(g, rc, frames, b, mono, source, bypass, Second::Combines, voices);
+    return oscillatorPass(g, rc, frames, b, mono, source, bypass, Second::Combines, voices, test, true);
 }
 
 template <PointSource source>
-KEL_FOLDED void foldedBypass(Generator& g, const RenderConstants& rc, int32_t frames, Batch& b, float* mono,
+KEL_FOLDED bool foldedBypass(Generator& g, const RenderConstants& rc, int32_t frames, Batch& b, float* mono,
                              bool bypass, Second second, int voices) {
     return bypass ? foldedSecond<source, true>(g, rc, frames, b, mono, second, voices)
                   : foldedSecond<source, false>(g, rc, frames, b, mono, second, voices);
 }
 
-KEL_FOLDED void foldedPass(Generator& g, const RenderConstants& rc, int32_t frames, Batch& b, float* mono,
+KEL_FOLDED bool foldedPass(Generator& g, const RenderConstants& rc, int32_t frames, Batch& b, float* mono,
                            PointSource source, bool bypass, Second second, int voices) {
     switch (source) {
         case PointSource::Plain:
@@ -405,6 +422,16 @@ KEL_FOLDED void foldedPass(Generator& g, const RenderConstants& rc, int32_t fram
 }
 #endif
 
+// The oscillator pass with the filter tested at every frame, one copy that
+// decides as it goes: built for size, the only one; built for speed, for a
+// first oscillator without a table and the batches whose filter the folded
+// copies found not finite.
+[[gnu::noinline]] void testedPass(Generator& g, const RenderConstants& rc, int32_t frames, Batch& b, float* mono,
+                                  PointSource source, bool bypass, Second second, int voices) {
+    oscillatorPass(g, rc, frames, b, mono, source, bypass, second, voices, FiniteTest::EachFrame,
+                   rc.table[0] != nullptr);
+}
+
 // The oscillator pass for this call's point source, filter setting and voices.
 void runOscillators(Generator& g, const RenderConstants& rc, int32_t frames, Batch& b, float* mono,
                       PointSource source) {
@@ -414,14 +441,14 @@ void runOscillators(Generator& g, const RenderConstants& rc, int32_t frames, Bat
     glidePass(g, rc, frames, b);
     pitchPass(rc, frames, b);
     if (!bypass) filterCoefficients(g, rc, frames, b);
-#ifdef __OPTIMIZE_SIZE__
-    return oscillatorPass(g, rc, frames, b, mono, source, bypass, second, voices);
-#else
+#ifndef __OPTIMIZE_SIZE__
     // A single voice, the common case, has copies of its own, in which its
     // phases stay in registers from frame to frame.
-    if (voices == 1) return foldedPass(g, rc, frames, b, mono, source, bypass, second, 1);
-    return foldedPass(g, rc, frames, b, mono, source, bypass, second, voices);
+    if (rc.table[0] != nullptr && (voices == 1 ? foldedPass(g, rc, frames, b, mono, source, bypass, second, 1)
+                                    : foldedPass(g, rc, frames, b, mono, source, bypass, second, voices)))
+        return;
 #endif
+    testedPass(g, rc, frames, b, mono, source, bypass, second, voices);
 }
 
 // Brings each sounding oscillator's harmonic sums up to date where its table

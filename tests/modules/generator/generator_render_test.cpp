@@ -383,6 +383,31 @@ TEST_F(GeneratorRender, NegativeResonanceRendersFiniteSound) {
     for (float v : render(20000)) ASSERT_TRUE(std::isfinite(v));
 }
 
+// Resonance 1.75 and slot 4 at -1.0 give D = 0.25: at a high cutoff |g| > 1
+// and the filter blows up again and again. Restarts come at the same frames
+// whether a call is one frame long or a block: a long call that finds its
+// filter not finite at its end renders again, testing every frame.
+TEST_F(GeneratorRender, UnstableFilterRestartsAtTheSameFramesInLongCalls) {
+    std::vector<uint8_t> row = plainSineRow(74);
+    row[0] = 3;       // sawtooth through the filter
+    row[9] = 254;     // cutoff at its top
+    row[10] = 7;      // resonance 1.75
+    row[13] = 0x14;   // slot 4 loops envelope 4: -1.0
+    const auto rendered = [&](int32_t callFrames) {
+        start(envelopeData({{4, 1, 127, {{0, 0}, {127, 0}}}}), row);
+        set(row);
+        return host.render(std::vector<float>(30000, 0.0f), callFrames);
+    };
+    const std::vector<float> blocks = rendered(884);
+    double peak = 0;
+    for (float v : blocks) {
+        ASSERT_TRUE(std::isfinite(v));
+        peak = std::max(peak, std::fabs(static_cast<double>(v)));
+    }
+    EXPECT_GT(peak, 1e30);  // it did blow up, and was caught
+    EXPECT_EQ(blocks, rendered(1));
+}
+
 struct GlideCase {
     const char* name;
     uint8_t slide;
